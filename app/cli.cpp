@@ -1,0 +1,167 @@
+// Command-line parsing and the headless run.
+#include "cli.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "common/sjis.h"
+#include "host/engine.h"
+#include "platform/file_system.h"
+#include "platform/frame_writer.h"
+#include "platform/headless/headless_platform.h"
+#include "writable_folder.h"
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+std::string UsageText() {
+  return "usage: kestrovan [GAME_DIR]\n"
+         "       kestrovan --headless [options] [GAME_DIR]\n"
+         "  --input FILE        scripted input, one event per line\n"
+         "  --auto              answer waits for the player as a player reading along would\n"
+         "  --screenshot FILE   at exit, write the last presented frame (.png or .bmp)\n"
+         "  --events FILE       JSON Lines transcript of observable events\n"
+         "  --timeout MS        virtual-time limit\n"
+         "  --help, --version\n";
+}
+
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+  CommandLine cl;
+  std::vector<std::string> positional;
+  bool headless_only = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      headless_only = true;
+      return true;
+    };
+    if (a == "--headless") {
+      cl.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      cl.help = true;
+    } else if (a == "--version") {
+      cl.version = true;
+    } else if (a == "--auto") {
+      cl.auto_answer = true;
+      headless_only = true;
+    } else if (a == "--input") {
+      if (!value(cl.input_file)) return std::nullopt;
+    } else if (a == "--screenshot") {
+      if (!value(cl.screenshot_file)) return std::nullopt;
+    } else if (a == "--events") {
+      if (!value(cl.events_file)) return std::nullopt;
+    } else if (a == "--timeout") {
+      std::string ms;
+      if (!value(ms)) return std::nullopt;
+      char* end = nullptr;
+      unsigned long v = std::strtoul(ms.c_str(), &end, 10);
+      if (ms.empty() || *end != 0 || ms[0] == '-' || v > UINT32_MAX) {
+        error = "--timeout needs a number of milliseconds";
+        return std::nullopt;
+      }
+      cl.timeout_ms = static_cast<uint32_t>(v);
+    } else if (a.size() > 1 && a[0] == '-') {
+      error = "unknown option " + a;
+      return std::nullopt;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() > 1) {
+    error = "more than one game folder given";
+    return std::nullopt;
+  }
+  if (headless_only && !cl.headless) {
+    error = "--input, --auto, --screenshot, --events and --timeout need --headless";
+    return std::nullopt;
+  }
+  if (!positional.empty()) cl.game_dir = positional[0];
+  return cl;
+}
+
+std::string DefaultGameDir(const std::string& executable_dir, const std::string& current_dir) {
+  for (const char* name : {"0.txt", "00.txt", "kvscript.dat", "kvscript.zat"}) {
+    std::error_code ec;
+    if (!executable_dir.empty() && fs::is_regular_file(fs::path(executable_dir) / name, ec)) return executable_dir;
+  }
+  return current_dir;
+}
+
+int RunHeadless(const CommandLine& cl, std::ostream& err) {
+  std::error_code ec;
+  if (!fs::is_directory(cl.game_dir, ec)) {
+    err << "kestrovan: game folder not found: " << cl.game_dir << "\n";
+    return kExitUsage;
+  }
+  std::vector<ScriptedInput> events;
+  std::vector<std::string> answers;
+  if (!cl.input_file.empty()) {
+    std::ifstream in(cl.input_file, std::ios::binary);
+    if (!in) {
+      err << "kestrovan: cannot read input file " << cl.input_file << "\n";
+      return kExitUsage;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string parse_error;
+    if (!ParseInputScript(text.str(), events, answers, parse_error)) {
+      err << "kestrovan: " << cl.input_file << ": " << parse_error << "\n";
+      return kExitUsage;
+    }
+  }
+  std::ofstream transcript;
+  if (!cl.events_file.empty()) {
+    transcript.open(cl.events_file, std::ios::binary | std::ios::trunc);
+    if (!transcript) {
+      err << "kestrovan: cannot write events file " << cl.events_file << "\n";
+      return kExitUsage;
+    }
+  }
+  HeadlessOptions options;
+  options.auto_answer = cl.auto_answer;
+  options.timeout_ms = cl.timeout_ms;
+  options.transcript = transcript.is_open() ? &transcript : nullptr;
+  HeadlessPlatform platform(options);
+  platform.AddInput(std::move(events), std::move(answers));
+
+  DiskFileSystem game(cl.game_dir);
+  std::unique_ptr<DiskFileSystem> fallback;
+  if (!game.IsWritable()) fallback = std::make_unique<DiskFileSystem>(WritableFolderFor(cl.game_dir));
+  Engine engine(platform, game, fallback.get());
+  RunResult result = RunEngine(engine);
+
+  int code = kExitEnded;
+  switch (result.outcome) {
+    case EngineOutcome::kEnded: code = kExitEnded; break;
+    case EngineOutcome::kScriptError:
+      err << SjisToUtf8(result.title) << ": " << SjisToUtf8(result.report) << "\n";
+      code = kExitScriptError;
+      break;
+    case EngineOutcome::kStartupRefused:
+      err << SjisToUtf8(result.title) << ": " << SjisToUtf8(result.message) << "\n";
+      code = kExitScriptError;
+      break;
+    case EngineOutcome::kStalled:
+      err << "kestrovan: stopped: " << SjisToUtf8(result.where) << "\n";
+      code = kExitStalled;
+      break;
+  }
+  for (const std::string& e : platform.shot_errors()) err << "kestrovan: shot: " << e << "\n";
+  if (!cl.screenshot_file.empty()) {
+    std::string error;
+    if (!WriteFrameFile(cl.screenshot_file, platform.LastFrame(), &error)) err << "kestrovan: screenshot: " << error << "\n";
+  }
+  platform.Observe({"exit", {{"code", int64_t{code}}}});
+  return code;
+}
+
+}  // namespace kv

@@ -1,0 +1,41 @@
+// The runner's command line and the run itself, separate from main() so tests can drive it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+struct CommandLine {
+  bool headless = false;
+  bool help = false;
+  bool version = false;
+  bool auto_answer = false;
+  std::string input_file;
+  std::string screenshot_file;
+  std::string events_file;
+  std::optional<uint32_t> timeout_ms;
+  std::string game_dir;  // empty: the default folder
+};
+
+// Parses the arguments (without the program name). On a usage error returns nullopt and sets
+// `error`.
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+std::string UsageText();
+
+// Exit statuses of the runner.
+constexpr int kExitEnded = 0;
+constexpr int kExitScriptError = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitStalled = 3;
+
+// Runs a game headless as the command line says; messages go to `err` (UTF-8).
+int RunHeadless(const CommandLine& cl, std::ostream& err);
+
+// The folder a game runs from when none is given: the executable's folder when it holds a
+// script, else the current folder.
+std::string DefaultGameDir(const std::string& executable_dir, const std::string& current_dir);
+
+}  // namespace kv

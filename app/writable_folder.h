@@ -1,0 +1,13 @@
+// Where the engine writes its files when the game folder is read-only.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace kv {
+
+// $XDG_DATA_HOME/kestrovan/<folder name>-<hash of the full path> (or ~/.local/share/...),
+// created when missing.
+std::filesystem::path WritableFolderFor(const std::string& game_dir);
+
+}  // namespace kv

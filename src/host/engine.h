@@ -1,0 +1,78 @@
+// The engine object: every piece of engine state, split by subsystem. Nothing global: two
+// engines can run side by side in one process.
+#pragma once
+
+#include <memory>
+
+#include "host/game_files.h"
+#include "host/host_state.h"
+#include "platform/platform.h"
+#include "script/call_stack.h"
+#include "script/executor.h"
+#include "script/file_name_set.h"
+#include "script/labels.h"
+#include "script/script_state.h"
+#include "script/user_commands.h"
+#include "script/variables.h"
+#include "text/text_window.h"
+
+namespace kv {
+
+struct Engine {
+  Engine(Platform& platform, FileSystem& game_folder, FileSystem* writable_folder = nullptr);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Platform& platform;
+  GameFiles files;
+
+  HostState host;
+  Requests req;
+  InputState input;
+  ModeSwitches modes;
+
+  ScriptState script;
+  LabelTable labels;
+  FileNameSet label_log;
+  FileNameSet file_log;
+  Variables vars;
+  CallStack stack;
+  UserCommands user_commands;
+  ExecState exec;
+  TrapState traps;
+
+  TextWindow text;
+};
+
+// How a run of the engine ended.
+enum class EngineOutcome {
+  kEnded,            // `end`, or the window was closed
+  kScriptError,      // a script error was reported
+  kStalled,          // waiting for input that will not come, or the time limit passed
+  kStartupRefused,   // a second copy, or a display without enough colours
+};
+
+struct RunResult {
+  EngineOutcome outcome = EngineOutcome::kEnded;
+  std::string title;    // Shift_JIS: the error's or refusal's title
+  std::string message;  // Shift_JIS: the error's message as raised
+  std::string report;   // Shift_JIS: the full text shown to the player
+  std::string where;    // for a stall: what was waited for, and the file and line
+};
+
+// Runs the engine's life: start-up checks, initialisation cycles and game passes, until the
+// window is destroyed. Never throws engine exceptions; the outcome says how it ended.
+RunResult RunEngine(Engine& e);
+
+// Clears the game state and jumps to *start.
+void RestartGame(Engine& e);
+
+// Sleeps through the platform and ends a headless run whose time limit has passed.
+void EngineSleep(Engine& e, uint32_t ms);
+// Ends the run (EngineStalled) once the platform's time limit has passed.
+void CheckDeadline(Engine& e);
+
+// Ends the engine's life the way the main window's destruction does (unwinds to RunEngine).
+[[noreturn]] void DestroyMainWindow(Engine& e);
+
+}  // namespace kv

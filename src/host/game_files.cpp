@@ -1,0 +1,125 @@
+// The case-insensitive resolver behind every game-file access.
+#include "host/game_files.h"
+
+#include <vector>
+
+#include "common/sjis.h"
+
+namespace kv {
+
+std::optional<std::vector<std::string>> SplitScriptPath(std::string_view name) {
+  std::vector<std::string> parts;
+  std::string current;
+  auto flush = [&]() -> bool {
+    if (current == "..") return false;
+    if (!current.empty() && current != ".") parts.push_back(current);
+    current.clear();
+    return true;
+  };
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (IsSjisLeadByte(c) && i + 1 < name.size()) {
+      current.push_back(c);
+      current.push_back(name[++i]);
+    } else if (c == '\\' || c == '/') {
+      if (i == 0) return std::nullopt;  // rooted: "\x" or "/x"
+      if (!flush()) return std::nullopt;
+    } else if (c == ':') {
+      return std::nullopt;  // drive letters and stream names
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!flush()) return std::nullopt;
+  if (parts.empty()) return std::nullopt;
+  return parts;
+}
+
+GameFiles::GameFiles(FileSystem& game, FileSystem* writable)
+    : game_(game), writable_(writable != nullptr ? writable : &game) {}
+
+const GameFiles::FolderIndex* GameFiles::Index(FileSystem& fs, const std::string& folder) {
+  auto& cache = (&fs == &game_) ? folders_ : writable_folders_;
+  auto it = cache.find(folder);
+  if (it == cache.end()) {
+    std::optional<FolderIndex> index;
+    if (auto names = fs.ListFolder(folder)) {
+      index.emplace();
+      for (const auto& n : *names) index->emplace(SjisAsciiLower(n), n);  // first in order wins
+    }
+    it = cache.emplace(folder, std::move(index)).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+std::optional<std::string> GameFiles::ResolveIn(FileSystem& fs, std::string_view script_name) {
+  auto parts = SplitScriptPath(script_name);
+  if (!parts) return std::nullopt;
+  std::string path;
+  for (size_t i = 0; i < parts->size(); ++i) {
+    const FolderIndex* index = Index(fs, path);
+    if (index == nullptr) return std::nullopt;
+    const std::string& part = (*parts)[i];
+    auto found = index->find(SjisAsciiLower(part));
+    if (found == index->end()) {
+      bool ascii = true;
+      for (char c : part) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
+      if (ascii) return std::nullopt;
+      found = index->find(SjisAsciiLower(SjisToUtf8(part)));
+      if (found == index->end()) return std::nullopt;
+    }
+    path = path.empty() ? found->second : path + "/" + found->second;
+  }
+  if (!fs.IsFile(path)) return std::nullopt;
+  return path;
+}
+
+std::optional<std::string> GameFiles::Resolve(std::string_view script_name) {
+  return ResolveIn(game_, script_name);
+}
+
+std::optional<std::string> GameFiles::Read(std::string_view script_name) {
+  auto path = Resolve(script_name);
+  if (!path) return std::nullopt;
+  return game_.ReadFile(*path);
+}
+
+std::optional<uint64_t> GameFiles::Size(std::string_view script_name) {
+  auto path = Resolve(script_name);
+  if (!path) return std::nullopt;
+  return game_.FileSize(*path);
+}
+
+std::optional<std::string> GameFiles::ReadWritable(std::string_view name) {
+  if (writable_ != &game_) {
+    if (auto path = ResolveIn(*writable_, name)) return writable_->ReadFile(*path);
+  }
+  return Read(name);
+}
+
+bool GameFiles::WriteWritable(std::string_view name, std::string_view data) {
+  auto parts = SplitScriptPath(name);
+  if (!parts) return false;
+  // An existing file keeps its stored spelling; a new one takes the name as written.
+  std::string path;
+  if (auto existing = ResolveIn(*writable_, name)) {
+    path = *existing;
+  } else {
+    for (const auto& p : *parts) path = path.empty() ? p : path + "/" + p;
+  }
+  bool ok = writable_->WriteFileAtomic(path, data);
+  folders_.clear();
+  writable_folders_.clear();
+  return ok;
+}
+
+bool GameFiles::RemoveWritable(std::string_view name) {
+  auto path = ResolveIn(*writable_, name);
+  if (!path) return false;
+  bool ok = writable_->RemoveFile(*path);
+  folders_.clear();
+  writable_folders_.clear();
+  return ok;
+}
+
+}  // namespace kv

@@ -1,0 +1,63 @@
+// State of the engine host: screen size, life-cycle requests, input flags and mode switches.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+// Requests and life-cycle flags polled by the executor.
+struct Requests {
+  bool quit = false;                // QuitRequested: the window is being closed
+  bool menu_reset = false;          // MenuResetRequest: the menu's reset item was confirmed
+  bool reset_pending = false;       // ResetPending: a selection or the right-click menu reset
+  bool define_reset = false;        // DefineResetRequested: `definereset` ran
+  bool define_done = false;         // DefineDone: `game` ran
+  bool save_point_enabled = false;  // SavePointEnabled
+};
+
+struct HostState {
+  int screen_width = 640;
+  int screen_height = 480;
+  bool debug_mode = false;  // "probe.860" was present at start
+  bool window_created = false;
+  bool window_shown = false;
+  bool fullscreen = false;
+  bool instance_locked = false;
+  bool timer_running = false;  // the 30 ms window timer
+  bool define_reset_cycle = false;  // the current initialisation cycle follows a definereset
+  int statements_since_heartbeat = 0;
+  uint32_t rand_state = 1;  // the C library's random generator, seeded from the clock
+};
+
+// Input flags the window procedure records and the waits read.
+struct InputState {
+  bool left_click = false;
+  bool right_click = false;
+  int click_x = 0;
+  int click_y = 0;
+  int mouse_x = 0;
+  int mouse_y = 0;
+  int last_message = 0;
+  int last_param = 0;
+  bool skip_mode = false;
+  bool auto_mode = false;
+  bool autoclick = false;
+  bool voice_click_stop = false;
+};
+
+// Switches of the definition block that live for the whole process.
+struct ModeSwitches {
+  bool mode_ext = false;
+  bool mode_wave_demo = false;
+  bool mode_morvel = false;
+  bool mode_vexa = false;
+  bool errorsave = false;
+  bool noloaderror = false;
+  bool errorsave_requested = false;  // a script error asked for slot 999 (saving arrives later)
+  std::string version_line = "Kestrovan Version 2.67";
+  std::string credit_line = "Kestrovan engine";
+  std::string caption;
+};
+
+}  // namespace kv

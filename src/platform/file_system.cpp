@@ -1,0 +1,139 @@
+// Disk and in-memory folders.
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+DiskFileSystem::DiskFileSystem(fs::path root) : root_(std::move(root)) {}
+
+fs::path DiskFileSystem::Full(const std::string& path) const { return path.empty() ? root_ : root_ / path; }
+
+std::optional<std::vector<std::string>> DiskFileSystem::ListFolder(const std::string& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(Full(folder), ec);
+  if (ec) return std::nullopt;
+  std::vector<std::string> names;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool DiskFileSystem::IsFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(Full(path), ec);
+}
+
+bool DiskFileSystem::IsFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(Full(path), ec);
+}
+
+std::optional<uint64_t> DiskFileSystem::FileSize(const std::string& path) {
+  std::error_code ec;
+  auto size = fs::file_size(Full(path), ec);
+  if (ec) return std::nullopt;
+  return size;
+}
+
+std::optional<std::string> DiskFileSystem::ReadFile(const std::string& path) {
+  std::ifstream in(Full(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string data;
+  in.seekg(0, std::ios::end);
+  auto size = in.tellg();
+  if (size < 0) return std::nullopt;
+  data.resize(static_cast<size_t>(size));
+  in.seekg(0, std::ios::beg);
+  if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return std::nullopt;
+  return data;
+}
+
+bool DiskFileSystem::WriteFileAtomic(const std::string& path, std::string_view data) {
+  const fs::path target = Full(path);
+  const fs::path temp = target.string() + ".kvtmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t written = 0;
+  while (written < data.size()) {
+    ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+    if (n <= 0) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  bool ok = ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool DiskFileSystem::RemoveFile(const std::string& path) {
+  std::error_code ec;
+  return fs::remove(Full(path), ec);
+}
+
+bool DiskFileSystem::IsWritable() { return ::access(root_.c_str(), W_OK) == 0; }
+
+std::string DiskFileSystem::Describe(const std::string& path) { return Full(path).string(); }
+
+std::optional<std::vector<std::string>> MemoryFileSystem::ListFolder(const std::string& folder) {
+  const std::string prefix = folder.empty() ? std::string() : folder + "/";
+  std::set<std::string> names;
+  bool found = folder.empty();
+  for (const auto& [path, data] : files_) {
+    if (path.compare(0, prefix.size(), prefix) != 0) continue;
+    found = true;
+    std::string rest = path.substr(prefix.size());
+    names.insert(rest.substr(0, rest.find('/')));
+  }
+  if (!found) return std::nullopt;
+  return std::vector<std::string>(names.begin(), names.end());
+}
+
+bool MemoryFileSystem::IsFile(const std::string& path) { return files_.count(path) != 0; }
+
+bool MemoryFileSystem::IsFolder(const std::string& path) {
+  if (path.empty()) return true;
+  const std::string prefix = path + "/";
+  auto it = files_.lower_bound(prefix);
+  return it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::optional<uint64_t> MemoryFileSystem::FileSize(const std::string& path) {
+  auto it = files_.find(path);
+  if (it == files_.end()) return std::nullopt;
+  return it->second.size();
+}
+
+std::optional<std::string> MemoryFileSystem::ReadFile(const std::string& path) {
+  auto it = files_.find(path);
+  if (it == files_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool MemoryFileSystem::WriteFileAtomic(const std::string& path, std::string_view data) {
+  if (!writable_) return false;
+  files_[path] = std::string(data);
+  return true;
+}
+
+bool MemoryFileSystem::RemoveFile(const std::string& path) { return files_.erase(path) != 0; }
+
+}  // namespace kv

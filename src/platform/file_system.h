@@ -1,0 +1,78 @@
+// Access to a folder of files: the game folder on disk, or a folder held in memory (tests,
+// fuzzing). Paths are relative, "/"-separated and already resolved to the stored names;
+// turning a script's Windows-style name into such a path is the resolver's job (GameFiles).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Names of the entries of a folder ("" is the root), sorted bytewise; nullopt if not a folder.
+  virtual std::optional<std::vector<std::string>> ListFolder(const std::string& folder) = 0;
+  virtual bool IsFile(const std::string& path) = 0;
+  virtual bool IsFolder(const std::string& path) = 0;
+  virtual std::optional<uint64_t> FileSize(const std::string& path) = 0;
+  // The whole file, or nullopt when it cannot be read.
+  virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
+  // Replaces the file so that a crash leaves either the old or the new contents, never a mix.
+  virtual bool WriteFileAtomic(const std::string& path, std::string_view data) = 0;
+  virtual bool RemoveFile(const std::string& path) = 0;
+  // Whether files can be created in the root folder.
+  virtual bool IsWritable() = 0;
+  // A path for messages ("/games/x/0.txt", "memory:0.txt").
+  virtual std::string Describe(const std::string& path) = 0;
+};
+
+// Files under a folder on disk.
+class DiskFileSystem final : public FileSystem {
+ public:
+  explicit DiskFileSystem(std::filesystem::path root);
+  const std::filesystem::path& root() const { return root_; }
+
+  std::optional<std::vector<std::string>> ListFolder(const std::string& folder) override;
+  bool IsFile(const std::string& path) override;
+  bool IsFolder(const std::string& path) override;
+  std::optional<uint64_t> FileSize(const std::string& path) override;
+  std::optional<std::string> ReadFile(const std::string& path) override;
+  bool WriteFileAtomic(const std::string& path, std::string_view data) override;
+  bool RemoveFile(const std::string& path) override;
+  bool IsWritable() override;
+  std::string Describe(const std::string& path) override;
+
+ private:
+  std::filesystem::path Full(const std::string& path) const;
+  std::filesystem::path root_;
+};
+
+// Files held in memory; folders exist implicitly through the files below them.
+class MemoryFileSystem final : public FileSystem {
+ public:
+  void Put(const std::string& path, std::string data) { files_[path] = std::move(data); }
+  const std::map<std::string, std::string>& files() const { return files_; }
+  void SetWritable(bool writable) { writable_ = writable; }
+
+  std::optional<std::vector<std::string>> ListFolder(const std::string& folder) override;
+  bool IsFile(const std::string& path) override;
+  bool IsFolder(const std::string& path) override;
+  std::optional<uint64_t> FileSize(const std::string& path) override;
+  std::optional<std::string> ReadFile(const std::string& path) override;
+  bool WriteFileAtomic(const std::string& path, std::string_view data) override;
+  bool RemoveFile(const std::string& path) override;
+  bool IsWritable() override { return writable_; }
+  std::string Describe(const std::string& path) override { return "memory:" + path; }
+
+ private:
+  std::map<std::string, std::string> files_;
+  bool writable_ = true;
+};
+
+}  // namespace kv

@@ -1,0 +1,381 @@
+// Headless backend: virtual clock, scripted input, captured frames and events.
+#include "platform/headless/headless_platform.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "common/sjis.h"
+#include "platform/frame_writer.h"
+
+namespace kv {
+
+namespace {
+
+struct KeyName {
+  std::string_view name;
+  int vk;
+  int ch;  // the character the key types, 0 for none
+};
+
+// clang-format off
+constexpr KeyName kKeyNames[] = {
+    {"enter", vk::kReturn, '\r'}, {"escape", vk::kEscape, 0x1B}, {"space", vk::kSpace, ' '},
+    {"up", vk::kUp, 0},           {"down", vk::kDown, 0},        {"left", vk::kLeft, 0},
+    {"right", vk::kRight, 0},     {"pageup", vk::kPrior, 0},     {"pagedown", vk::kNext, 0},
+    {"ctrl", vk::kControl, 0},    {"shift", vk::kShift, 0},      {"tab", vk::kTab, '\t'},
+    {"alt", vk::kMenu, 0},        {"backspace", vk::kBack, 0x08}, {"insert", vk::kInsert, 0},
+    {"delete", vk::kDelete, 0},   {"home", vk::kHome, 0},        {"end", vk::kEnd, 0},
+};
+// clang-format on
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return s;
+}
+
+bool ParseInt(const std::string& word, int& out) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(word.c_str(), &end, 10);
+  if (*end != 0 || v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+InputEvent Mouse(InputEventType type, MouseButton button, int x, int y) {
+  InputEvent e;
+  e.type = type;
+  e.button = button;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+// Where a click without coordinates lands: the mouse's position at the time it is delivered.
+constexpr int kAtMouse = INT32_MIN;
+
+void JsonString(std::string& out, std::string_view utf8) {
+  out.push_back('"');
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+const char* AnswerName(MessageBoxAnswer a) {
+  switch (a) {
+    case MessageBoxAnswer::kOk: return "ok";
+    case MessageBoxAnswer::kCancel: return "cancel";
+    case MessageBoxAnswer::kYes: return "yes";
+    case MessageBoxAnswer::kNo: return "no";
+  }
+  return "ok";
+}
+
+}  // namespace
+
+bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events, std::vector<std::string>& answers,
+                      std::string& error) {
+  std::istringstream in{std::string(text)};
+  std::string raw;
+  int line_no = 0;
+  while (std::getline(in, raw)) {
+    ++line_no;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    size_t first = raw.find_first_not_of(" \t");
+    if (first == std::string::npos || raw[first] == '#') continue;
+    std::istringstream words(raw.substr(first));
+    std::string verb;
+    words >> verb;
+    verb = Lower(verb);
+    std::vector<std::string> args;
+    for (std::string w; words >> w;) args.push_back(w);
+    auto fail = [&](const std::string& why) {
+      error = "input line " + std::to_string(line_no) + ": " + why + ": " + raw;
+      return false;
+    };
+    auto push = [&](InputEvent ev) {
+      ScriptedInput s;
+      s.event = ev;
+      s.line = line_no;
+      events.push_back(s);
+    };
+    if (verb == "click" || verb == "rclick") {
+      int x = kAtMouse, y = kAtMouse;
+      if (!args.empty() && (args.size() != 2 || !ParseInt(args[0], x) || !ParseInt(args[1], y))) {
+        return fail("expected no position or X Y");
+      }
+      MouseButton b = verb == "click" ? MouseButton::kLeft : MouseButton::kRight;
+      if (x != kAtMouse) push(Mouse(InputEventType::kMouseMove, b, x, y));
+      push(Mouse(InputEventType::kMouseDown, b, x, y));
+      push(Mouse(InputEventType::kMouseUp, b, x, y));
+    } else if (verb == "move") {
+      int x, y;
+      if (args.size() != 2 || !ParseInt(args[0], x) || !ParseInt(args[1], y)) return fail("expected X Y");
+      push(Mouse(InputEventType::kMouseMove, MouseButton::kLeft, x, y));
+    } else if (verb == "wheel") {
+      int n;
+      if (args.size() != 1 || !ParseInt(args[0], n)) return fail("expected a number of notches");
+      InputEvent ev;
+      ev.type = InputEventType::kWheel;
+      ev.wheel_delta = n * 120;
+      push(ev);
+    } else if (verb == "key") {
+      if (args.size() != 1) return fail("expected a key name");
+      std::string name = Lower(args[0]);
+      int vk_code = 0, ch = 0;
+      for (const KeyName& k : kKeyNames) {
+        if (k.name == name) vk_code = k.vk, ch = k.ch;
+      }
+      if (vk_code == 0 && name.size() >= 2 && name[0] == 'f') {
+        int n;
+        if (ParseInt(name.substr(1), n) && n >= 1 && n <= 12) vk_code = vk::kF1 + n - 1;
+      }
+      if (vk_code == 0 && name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9'))) {
+        vk_code = std::toupper(static_cast<unsigned char>(name[0]));
+        ch = name[0];
+      }
+      if (vk_code == 0) return fail("unknown key");
+      InputEvent down;
+      down.type = InputEventType::kKeyDown;
+      down.key = vk_code;
+      push(down);
+      if (ch != 0) {
+        InputEvent c;
+        c.type = InputEventType::kChar;
+        c.ch = ch;
+        push(c);
+      }
+      InputEvent up = down;
+      up.type = InputEventType::kKeyUp;
+      push(up);
+    } else if (verb == "char") {
+      std::string rest = raw.substr(first + 4);
+      size_t start = rest.find_first_not_of(" \t");
+      if (start == std::string::npos) return fail("expected a character");
+      // A double-byte character arrives as two character messages, lead byte first.
+      std::string sjis = Utf8ToSjis(rest.substr(start));
+      size_t n = IsSjisLeadByte(sjis[0]) && sjis.size() >= 2 ? 2 : 1;
+      for (size_t i = 0; i < n; ++i) {
+        InputEvent c;
+        c.type = InputEventType::kChar;
+        c.ch = static_cast<uint8_t>(sjis[i]);
+        push(c);
+      }
+    } else if (verb == "wait") {
+      int ms;
+      if (args.size() != 1 || !ParseInt(args[0], ms) || ms < 0) return fail("expected milliseconds");
+      ScriptedInput s;
+      s.kind = ScriptedInput::Kind::kWait;
+      s.wait_ms = static_cast<uint32_t>(ms);
+      s.line = line_no;
+      events.push_back(s);
+    } else if (verb == "shot") {
+      if (args.size() != 1) return fail("expected a file name");
+      ScriptedInput s;
+      s.kind = ScriptedInput::Kind::kShot;
+      s.shot_path = args[0];
+      s.line = line_no;
+      events.push_back(s);
+    } else if (verb == "close") {
+      InputEvent ev;
+      ev.type = InputEventType::kClose;
+      push(ev);
+    } else if (verb == "menu") {
+      int n;
+      if (args.size() != 1 || !ParseInt(args[0], n)) return fail("expected a menu command number");
+      InputEvent ev;
+      ev.type = InputEventType::kMenuCommand;
+      ev.command = n;
+      push(ev);
+    } else if (verb == "answer") {
+      std::string rest = raw.substr(first + 6);
+      size_t start = rest.find_first_not_of(" \t");
+      answers.push_back(start == std::string::npos ? std::string() : rest.substr(start));
+    } else {
+      return fail("unknown event");
+    }
+  }
+  return true;
+}
+
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options) {}
+
+HeadlessPlatform::~HeadlessPlatform() { RemoveFolderTree(temp_folder_); }
+
+void HeadlessPlatform::AddInput(std::vector<ScriptedInput> events, std::vector<std::string> answers) {
+  for (auto& e : events) queue_.push_back(std::move(e));
+  for (auto& a : answers) answers_.push_back(std::move(a));
+}
+
+void HeadlessPlatform::ResizeFrame(int width, int height) {
+  width_ = width;
+  height_ = height;
+  const size_t stride = static_cast<size_t>((width * 3 + 3) & ~3);
+  frame_.assign(stride * static_cast<size_t>(height), 0);
+}
+
+void HeadlessPlatform::CreateMainWindow(int width, int height) { ResizeFrame(width, height); }
+
+void HeadlessPlatform::ResizeClientArea(int width, int height) { ResizeFrame(width, height); }
+
+void HeadlessPlatform::SetWindowTitle(std::string_view title_sjis) {
+  title_ = std::string(title_sjis);
+  Observe({"title", {{"title", title_}}});
+}
+
+bool HeadlessPlatform::SetFullScreen(bool on) {
+  fullscreen_ = on;
+  return true;
+}
+
+void HeadlessPlatform::Present(const FrameView& frame) {
+  if (frame.width != width_ || frame.height != height_) ResizeFrame(frame.width, frame.height);
+  const size_t stride = static_cast<size_t>((width_ * 3 + 3) & ~3);
+  for (int y = 0; y < height_; ++y) {
+    std::memcpy(frame_.data() + stride * static_cast<size_t>(y),
+                frame.pixels + static_cast<size_t>(frame.stride) * static_cast<size_t>(y),
+                static_cast<size_t>(width_) * 3);
+  }
+}
+
+FrameView HeadlessPlatform::LastFrame() const {
+  return {frame_.data(), width_, height_, (width_ * 3 + 3) & ~3};
+}
+
+void HeadlessPlatform::AdvanceQueue() {
+  while (!queue_.empty()) {
+    ScriptedInput& head = queue_.front();
+    if (head.kind == ScriptedInput::Kind::kWait) {
+      if (!wait_until_) wait_until_ = now_ms_ + head.wait_ms;
+      if (now_ms_ < *wait_until_) return;
+      wait_until_.reset();
+      queue_.pop_front();
+    } else if (head.kind == ScriptedInput::Kind::kShot) {
+      std::string error;
+      if (!WriteFrameFile(head.shot_path, LastFrame(), &error)) shot_errors_.push_back(error);
+      queue_.pop_front();
+    } else {
+      return;
+    }
+  }
+}
+
+bool HeadlessPlatform::PollEvent(InputEvent& event) {
+  AdvanceQueue();
+  if (queue_.empty() || queue_.front().kind != ScriptedInput::Kind::kEvent) return false;
+  event = queue_.front().event;
+  queue_.pop_front();
+  switch (event.type) {
+    case InputEventType::kMouseMove:
+    case InputEventType::kMouseDown:
+    case InputEventType::kMouseUp:
+      if (event.x == kAtMouse) {
+        event.x = mouse_x_;
+        event.y = mouse_y_;
+      }
+      mouse_x_ = event.x;
+      mouse_y_ = event.y;
+      break;
+    case InputEventType::kKeyDown: keys_down_[static_cast<size_t>(event.key & 0xFF)] = true; break;
+    case InputEventType::kKeyUp: keys_down_[static_cast<size_t>(event.key & 0xFF)] = false; break;
+    default: break;
+  }
+  return true;
+}
+
+bool HeadlessPlatform::TakePendingLeftButtonUp() {
+  AdvanceQueue();
+  for (auto it = queue_.begin(); it != queue_.end() && it->kind == ScriptedInput::Kind::kEvent; ++it) {
+    if (it->event.type == InputEventType::kMouseUp && it->event.button == MouseButton::kLeft) {
+      queue_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool HeadlessPlatform::IsKeyDown(int vk_code) { return keys_down_[static_cast<size_t>(vk_code & 0xFF)]; }
+
+WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind) {
+  if (!queue_.empty()) return WaitVerdict::kKeepWaiting;
+  if (!options_.auto_answer) return WaitVerdict::kStall;
+  // A player reading along clicks where the mouse is.
+  queue_.push_back({ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseDown, MouseButton::kLeft, kAtMouse, kAtMouse), 0, {}, 0});
+  queue_.push_back({ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseUp, MouseButton::kLeft, kAtMouse, kAtMouse), 0, {}, 0});
+  return WaitVerdict::kKeepWaiting;
+}
+
+MessageBoxAnswer HeadlessPlatform::ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
+                                                  MessageBoxButtons buttons, MessageBoxIcon) {
+  MessageBoxAnswer answer = MessageBoxAnswer::kOk;
+  if (buttons != MessageBoxButtons::kOk) {
+    const bool yes_no = buttons == MessageBoxButtons::kYesNo;
+    if (!answers_.empty()) {
+      std::string a = Lower(answers_.front());
+      answers_.pop_front();
+      bool affirmative = (a == "yes" || a == "ok");
+      answer = yes_no ? (affirmative ? MessageBoxAnswer::kYes : MessageBoxAnswer::kNo)
+                      : (affirmative ? MessageBoxAnswer::kOk : MessageBoxAnswer::kCancel);
+    } else if (options_.auto_answer) {
+      answer = yes_no ? MessageBoxAnswer::kYes : MessageBoxAnswer::kOk;  // the first button
+    } else {
+      Observe({"messagebox", {{"title", std::string(title_sjis)}, {"text", std::string(text_sjis)}, {"answer", std::string("none")}}});
+      throw InputExhausted();
+    }
+  }
+  Observe({"messagebox",
+           {{"title", std::string(title_sjis)}, {"text", std::string(text_sjis)}, {"answer", std::string(AnswerName(answer))}}});
+  return answer;
+}
+
+bool HeadlessPlatform::AcquireInstanceLock(std::string_view) { return !options_.other_instance_running; }
+
+std::filesystem::path HeadlessPlatform::TempFolder() {
+  if (temp_folder_.empty()) temp_folder_ = CreatePrivateTempFolder();
+  return temp_folder_;
+}
+
+void HeadlessPlatform::Observe(const ObservedEvent& event) {
+  events_.push_back(event);
+  if (options_.transcript != nullptr) {
+    *options_.transcript << EventToJson(event, now_ms_) << '\n';
+    options_.transcript->flush();
+  }
+}
+
+std::string EventToJson(const ObservedEvent& event, uint64_t t_ms) {
+  std::string out = "{\"event\":";
+  JsonString(out, event.name);
+  out += ",\"t\":" + std::to_string(t_ms);
+  for (const EventField& f : event.fields) {
+    out.push_back(',');
+    JsonString(out, f.key);
+    out.push_back(':');
+    if (const auto* i = std::get_if<int64_t>(&f.value)) {
+      out += std::to_string(*i);
+    } else if (const auto* b = std::get_if<bool>(&f.value)) {
+      out += *b ? "true" : "false";
+    } else {
+      JsonString(out, SjisToUtf8(std::get<std::string>(f.value)));
+    }
+  }
+  out.push_back('}');
+  return out;
+}
+
+}  // namespace kv

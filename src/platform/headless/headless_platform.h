@@ -1,0 +1,111 @@
+// The headless backend: no window or sound device. Time is virtual and moves only when the
+// engine sleeps, input comes from a script of events, frames and observable events are kept.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/process_helpers.h"
+
+namespace kv {
+
+// One line of an input file.
+struct ScriptedInput {
+  enum class Kind { kEvent, kWait, kShot };
+  Kind kind = Kind::kEvent;
+  InputEvent event;
+  uint32_t wait_ms = 0;
+  std::string shot_path;
+  int line = 0;  // line in the input file, for messages
+};
+
+struct HeadlessOptions {
+  bool auto_answer = false;      // --auto
+  std::optional<uint32_t> timeout_ms;  // --timeout
+  std::ostream* transcript = nullptr;  // --events (JSON Lines)
+  int display_bits_per_pixel = 24;
+  bool other_instance_running = false;  // pretend another copy holds the instance lock
+};
+
+// Parses an input file. Returns false and a message naming the line on a bad line.
+bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events, std::vector<std::string>& answers,
+                      std::string& error);
+
+class HeadlessPlatform final : public Platform {
+ public:
+  explicit HeadlessPlatform(HeadlessOptions options = {});
+  ~HeadlessPlatform() override;
+
+  // Queues scripted input (events in order; answers for message boxes in order).
+  void AddInput(std::vector<ScriptedInput> events, std::vector<std::string> answers);
+  // The last presented frame (black at the client size until something is presented).
+  FrameView LastFrame() const;
+  const std::vector<ObservedEvent>& events() const { return events_; }
+  const std::vector<std::string>& shot_errors() const { return shot_errors_; }
+  int client_width() const { return width_; }
+  int client_height() const { return height_; }
+  const std::string& title() const { return title_; }
+  bool window_visible() const { return visible_; }
+
+  void CreateMainWindow(int width, int height) override;
+  void ResizeClientArea(int width, int height) override;
+  void SetWindowTitle(std::string_view title_sjis) override;
+  void ShowMainWindow() override { visible_ = true; }
+  bool SetFullScreen(bool on) override;
+  void DestroyMainWindow() override { visible_ = false; }
+  void Present(const FrameView& frame) override;
+  int DisplayBitsPerPixel() override { return options_.display_bits_per_pixel; }
+
+  bool PollEvent(InputEvent& event) override;
+  bool TakePendingLeftButtonUp() override;
+  bool IsKeyDown(int vk) override;
+  WaitVerdict OnPlayerWait(PlayerWaitKind kind) override;
+
+  uint32_t NowMs() override { return static_cast<uint32_t>(now_ms_); }
+  void SleepMs(uint32_t ms) override { now_ms_ += ms; }
+  void Heartbeat() override { now_ms_ += 1; }
+  bool DeadlineReached() override { return options_.timeout_ms && now_ms_ >= *options_.timeout_ms; }
+
+  MessageBoxAnswer ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
+                                  MessageBoxButtons buttons, MessageBoxIcon icon) override;
+
+  bool AcquireInstanceLock(std::string_view name) override;
+  void ReleaseInstanceLock() override {}
+  std::filesystem::path TempFolder() override;
+
+  void Observe(const ObservedEvent& event) override;
+
+ private:
+  // Runs the non-event lines at the head of the queue (waits that are over, shots).
+  void AdvanceQueue();
+  void ResizeFrame(int width, int height);
+
+  HeadlessOptions options_;
+  uint64_t now_ms_ = 0;
+  std::deque<ScriptedInput> queue_;
+  std::optional<uint64_t> wait_until_;  // the head "wait" line holds events until then
+  std::deque<std::string> answers_;
+  std::vector<bool> keys_down_ = std::vector<bool>(256, false);
+  int mouse_x_ = 0;
+  int mouse_y_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  bool visible_ = false;
+  bool fullscreen_ = false;
+  std::string title_;
+  std::vector<uint8_t> frame_;
+  std::vector<ObservedEvent> events_;
+  std::vector<std::string> shot_errors_;
+  std::filesystem::path temp_folder_;
+};
+
+// JSON text of one observed event at virtual time `t_ms` (strings converted to UTF-8).
+std::string EventToJson(const ObservedEvent& event, uint64_t t_ms);
+
+}  // namespace kv

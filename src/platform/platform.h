@@ -1,0 +1,162 @@
+// The engine's only view of the operating system: one window, finished frames, input events,
+// time, message boxes, the single-instance lock, the temporary folder and an event transcript.
+// Two backends implement it: SDL (a real window) and headless (virtual clock, scripted input).
+// Text crosses this boundary as Shift_JIS bytes; backends convert to UTF-8 where they show it.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace kv {
+
+// A finished 24-bit frame: blue, green, red bytes; rows bottom-up, each padded to 4 bytes.
+struct FrameView {
+  const uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // bytes per row
+};
+
+// Virtual-key codes of the keys the engine looks at (the values games were written against).
+namespace vk {
+constexpr int kBack = 0x08;
+constexpr int kTab = 0x09;
+constexpr int kReturn = 0x0D;
+constexpr int kShift = 0x10;
+constexpr int kControl = 0x11;
+constexpr int kMenu = 0x12;  // Alt
+constexpr int kEscape = 0x1B;
+constexpr int kSpace = 0x20;
+constexpr int kPrior = 0x21;  // Page Up
+constexpr int kNext = 0x22;   // Page Down
+constexpr int kEnd = 0x23;
+constexpr int kHome = 0x24;
+constexpr int kLeft = 0x25;
+constexpr int kUp = 0x26;
+constexpr int kRight = 0x27;
+constexpr int kDown = 0x28;
+constexpr int kInsert = 0x2D;
+constexpr int kDelete = 0x2E;
+constexpr int kF1 = 0x70;  // F1 ... F12 are consecutive
+constexpr int kF10 = 0x79;
+constexpr int kF12 = 0x7B;
+}  // namespace vk
+
+enum class InputEventType {
+  kMouseMove,
+  kMouseDown,
+  kMouseUp,
+  kWheel,
+  kKeyDown,
+  kKeyUp,
+  kChar,
+  kClose,        // the close box (or the system's close request)
+  kMenuCommand,  // a menu item chosen (command number)
+};
+
+enum class MouseButton { kLeft, kRight, kMiddle };
+
+struct InputEvent {
+  InputEventType type = InputEventType::kMouseMove;
+  MouseButton button = MouseButton::kLeft;
+  int x = 0;
+  int y = 0;
+  int wheel_delta = 0;  // multiples of 120, positive away from the player
+  int key = 0;          // virtual-key code
+  int ch = 0;           // character code (ASCII, or a Shift_JIS byte)
+  int command = 0;      // menu command number
+};
+
+enum class MessageBoxButtons { kOk, kOkCancel, kYesNo };
+enum class MessageBoxIcon { kNone, kError, kQuestion, kInformation, kWarning };
+enum class MessageBoxAnswer { kOk, kCancel, kYes, kNo };
+
+// What the engine is waiting for when the player has to act.
+enum class PlayerWaitKind { kClick, kPage };
+
+// What a backend wants done about a wait for the player that nothing has answered yet.
+enum class WaitVerdict {
+  kKeepWaiting,  // input may still come (a real player, or scripted input not yet due)
+  kStall,        // nothing will ever answer: scripted input is used up
+};
+
+// One field of a transcript event. Strings are Shift_JIS; backends convert them.
+struct EventField {
+  std::string key;
+  std::variant<int64_t, std::string, bool> value;
+};
+
+// An observable event for the transcript: "text", "title", "messagebox", "voice", ...
+struct ObservedEvent {
+  std::string name;
+  std::vector<EventField> fields;
+};
+
+// Thrown by a backend when the engine asks the player something (a message box with a choice)
+// and scripted input has no answer left; the engine ends the run as stalled.
+struct InputExhausted : std::exception {
+  const char* what() const noexcept override { return "no scripted answer left"; }
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- main window ---
+  // Creates the main window hidden, with a client area of width x height.
+  virtual void CreateMainWindow(int width, int height) = 0;
+  // Resizes the client area and centres the window on the screen.
+  virtual void ResizeClientArea(int width, int height) = 0;
+  // Sets the caption (Shift_JIS).
+  virtual void SetWindowTitle(std::string_view title_sjis) = 0;
+  virtual void ShowMainWindow() = 0;
+  // Switches full-screen display on or off; false when the display refused.
+  virtual bool SetFullScreen(bool on) = 0;
+  virtual void DestroyMainWindow() = 0;
+  // Shows a finished frame of the client area's size.
+  virtual void Present(const FrameView& frame) = 0;
+  // Colour depth of the display in bits per pixel.
+  virtual int DisplayBitsPerPixel() = 0;
+
+  // --- input ---
+  // Removes and returns at most one pending input event.
+  virtual bool PollEvent(InputEvent& event) = 0;
+  // Removes a pending left-button release if one is waiting (click traps look for it).
+  virtual bool TakePendingLeftButtonUp() = 0;
+  // Whether a key is held down right now (virtual-key code).
+  virtual bool IsKeyDown(int vk) = 0;
+  // Called by a wait for the player on each pass in which nothing answered it.
+  virtual WaitVerdict OnPlayerWait(PlayerWaitKind kind) = 0;
+
+  // --- time ---
+  // Milliseconds since an arbitrary start; wraps like a 32-bit tick counter.
+  virtual uint32_t NowMs() = 0;
+  virtual void SleepMs(uint32_t ms) = 0;
+  // Called now and then by a busy executor, so that a run without waits still lets time pass.
+  virtual void Heartbeat() = 0;
+  // True once a run's time limit (if any) has passed.
+  virtual bool DeadlineReached() = 0;
+
+  // --- dialogs ---
+  // A modal message box; texts are Shift_JIS.
+  virtual MessageBoxAnswer ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
+                                          MessageBoxButtons buttons, MessageBoxIcon icon) = 0;
+
+  // --- process ---
+  // Takes the single-instance lock named `name`; false when another copy holds it.
+  virtual bool AcquireInstanceLock(std::string_view name) = 0;
+  virtual void ReleaseInstanceLock() = 0;
+  // A private folder for temporary files, created on first use; removed by the backend at exit.
+  virtual std::filesystem::path TempFolder() = 0;
+
+  // --- observation ---
+  // Records an observable event in the transcript (headless); the SDL backend may ignore it.
+  virtual void Observe(const ObservedEvent& event) = 0;
+};
+
+}  // namespace kv

@@ -1,0 +1,120 @@
+// The command registry and DispatchCommand.
+#include "script/dispatch.h"
+
+#include <string>
+
+#include "common/format.h"
+#include "common/messages.h"
+#include "host/engine.h"
+#include "script/labels.h"
+#include "script/script_error.h"
+#include "sound/voice.h"
+
+namespace kv {
+
+namespace {
+
+void NotImplemented(Engine& e) {
+  ScriptError(e, msg::kTitleCommandError, FormatMessage(msg::kMsgNotImplemented, {CurrentCommandName(e)}));
+}
+
+}  // namespace
+
+std::string_view CurrentCommandName(const Engine& e) {
+  return std::string_view(e.exec.token, static_cast<size_t>(e.exec.token_length));
+}
+
+CommandRegistry::CommandRegistry() : slots_(kSlots) {
+  std::vector<std::span<const CommandEntry>> families = {ControlCommands(), DefineCommands()};
+  for (auto family : families) {
+    for (const CommandEntry& c : family) Insert(c.name, c.handler, true);
+  }
+  for (std::string_view name : BuiltinVocabulary()) {
+    if (Find(name) == nullptr) Insert(name, &NotImplemented, false);
+  }
+  for (auto family : families) {
+    for (const CommandEntry& c : family) {
+      bool known = false;
+      for (std::string_view name : BuiltinVocabulary()) known = known || name == c.name;
+      if (!known) strays_.push_back(c.name);
+    }
+  }
+}
+
+const CommandRegistry& CommandRegistry::Get() {
+  static const CommandRegistry registry;
+  return registry;
+}
+
+void CommandRegistry::Insert(std::string_view name, CommandHandler handler, bool implemented) {
+  uint32_t hash = TokenHash(name.data(), static_cast<int>(name.size()));
+  for (uint32_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+    Slot& slot = slots_[i];
+    if (slot.handler == nullptr) {
+      slot = {hash, name, handler, implemented};
+      return;
+    }
+    if (slot.hash == hash && slot.name == name) return;  // the first registration wins
+  }
+}
+
+CommandHandler CommandRegistry::Find(const char* name, int length, uint32_t hash) const {
+  for (uint32_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+    const Slot& slot = slots_[i];
+    if (slot.handler == nullptr) return nullptr;
+    if (slot.hash == hash && slot.name.size() == static_cast<size_t>(length) &&
+        std::char_traits<char>::compare(slot.name.data(), name, static_cast<size_t>(length)) == 0) {
+      return slot.handler;
+    }
+  }
+}
+
+CommandHandler CommandRegistry::Find(std::string_view name) const {
+  return Find(name.data(), static_cast<int>(name.size()), TokenHash(name.data(), static_cast<int>(name.size())));
+}
+
+bool CommandRegistry::IsImplemented(std::string_view name) const {
+  uint32_t hash = TokenHash(name.data(), static_cast<int>(name.size()));
+  for (uint32_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+    const Slot& slot = slots_[i];
+    if (slot.handler == nullptr) return false;
+    if (slot.hash == hash && slot.name == name) return slot.implemented;
+  }
+}
+
+void DispatchCommand(Engine& e) {
+  if (e.req.reset_pending) {
+    RestartGame(e);
+    return;
+  }
+  const char* name = e.exec.token;
+  int length = e.exec.token_length;
+  uint32_t hash = e.exec.token_hash;
+  if (name[0] == '_') {
+    // "_name" always runs the built-in command, even when the script defined its own.
+    ++name;
+    --length;
+    hash = TokenHash(name, length);
+  } else if (!e.user_commands.names.empty() && e.user_commands.Contains(std::string_view(name, static_cast<size_t>(length)))) {
+    if (e.stack.depth >= kCallStackSize) ScriptError(e, msg::kTitleStackError, msg::kMsgDefsubOverflow);
+    e.stack.slots[static_cast<size_t>(e.stack.depth++)] = e.script.pos;
+    GotoLabel(e, std::string_view(name, static_cast<size_t>(length)));
+    return;
+  }
+  if (CommandHandler handler = CommandRegistry::Get().Find(name, length, hash)) {
+    handler(e);
+    return;
+  }
+  std::string_view n(name, static_cast<size_t>(length));
+  if (n.size() >= 1 && n[0] == 'v') {
+    PlayVoiceShorthand(e, VoicePlayer::kWave, "voice\\" + std::string(n.substr(1)) + ".wav");
+  } else if (n.size() >= 2 && n[0] == 'd' && n[1] == 'v') {
+    PlayVoiceShorthand(e, VoicePlayer::kChannel0, "voice\\" + std::string(n.substr(2)) + ".wav");
+  } else if (n.size() >= 2 && n[0] == 'm' && n[1] == 'v') {
+    PlayVoiceShorthand(e, VoicePlayer::kMusic, "voice\\" + std::string(n.substr(2)) + ".mp3");
+  } else {
+    ScriptError(e, msg::kTitleSyntaxError, FormatMessage(msg::kMsgUnknownCommand, {n}));
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,58 @@
+// Command dispatch: user commands first, then the built-in table, then the voice short-hands.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+struct Engine;
+
+using CommandHandler = void (*)(Engine&);
+
+struct CommandEntry {
+  std::string_view name;
+  CommandHandler handler;
+};
+
+// Command families, one per source file; each lists the commands it implements.
+std::span<const CommandEntry> ControlCommands();
+std::span<const CommandEntry> DefineCommands();
+
+// Every built-in command name the language has, whether implemented yet or not.
+std::span<const std::string_view> BuiltinVocabulary();
+
+// All built-in names, each mapped to its handler (or to the not-implemented error), with O(1)
+// lookups by the hash ReadToken computes.
+class CommandRegistry {
+ public:
+  static const CommandRegistry& Get();
+  CommandHandler Find(const char* name, int length, uint32_t hash) const;
+  CommandHandler Find(std::string_view name) const;
+  bool IsImplemented(std::string_view name) const;
+  // Implemented names that are not in the vocabulary (a typo in a family table).
+  const std::vector<std::string_view>& strays() const { return strays_; }
+
+ private:
+  CommandRegistry();
+  struct Slot {
+    uint32_t hash = 0;
+    std::string_view name;
+    CommandHandler handler = nullptr;
+    bool implemented = false;
+  };
+  void Insert(std::string_view name, CommandHandler handler, bool implemented);
+  static constexpr uint32_t kSlots = 2048;  // a power of two, well above twice the vocabulary
+  std::vector<Slot> slots_;
+  std::vector<std::string_view> strays_;
+};
+
+// Runs the command whose name ReadToken left in e.exec.token.
+void DispatchCommand(Engine& e);
+
+// The name of the command being run (for messages).
+std::string_view CurrentCommandName(const Engine& e);
+
+}  // namespace kv

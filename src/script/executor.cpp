@@ -1,0 +1,279 @@
+// The executor loop: statement kinds, traps, read marks and text-line assembly.
+#include "script/executor.h"
+
+#include "common/format.h"
+#include "common/messages.h"
+#include "common/sjis.h"
+#include "host/engine.h"
+#include "host/window_proc.h"
+#include "script/dispatch.h"
+#include "script/labels.h"
+#include "script/reader.h"
+#include "script/script_error.h"
+#include "text/text_display.h"
+
+namespace kv {
+
+namespace {
+
+// Statements between two heartbeats of a busy executor (see Platform::Heartbeat).
+constexpr int kStatementsPerHeartbeat = 1 << 16;
+
+uint8_t Lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+
+void FireClickTrap(Engine& e, bool clear_wait_flags) {
+  TrapState& t = e.traps;
+  if (t.click_state == 2) return;
+  if (t.click_state == 1) {
+    t.click_state = 2;
+    t.left_click_during_wait = t.right_click_during_wait = false;
+    return;
+  }
+  std::string label = std::move(t.click_label);
+  t.click_label.clear();
+  if (clear_wait_flags) t.left_click_during_wait = t.right_click_during_wait = false;
+  GotoLabel(e, label);
+}
+
+void CheckTraps(Engine& e) {
+  TrapState& t = e.traps;
+  if (t.mode == TrapMode::kTimer) {
+    if (t.timer_label.empty()) return;
+    if (static_cast<int32_t>(e.platform.NowMs() - t.timer_due_ms) < 0) return;
+    if (t.timer_state == 2) return;
+    if (t.timer_state == 1) {
+      t.timer_state = 2;
+      return;
+    }
+    std::string label = std::move(t.timer_label);
+    t.timer_label.clear();
+    GotoLabel(e, label);
+    return;
+  }
+  if (t.click_label.empty()) return;
+  if (e.platform.TakePendingLeftButtonUp()) {
+    FireClickTrap(e, false);
+    return;
+  }
+  bool right_variant = t.lr_trap || t.r_trap || t.lr_trap2;
+  if ((t.trap2 && e.input.skip_mode) || t.left_click_during_wait || (t.right_click_during_wait && right_variant)) {
+    FireClickTrap(e, true);
+  }
+}
+
+void UpdateReadMarks(Engine& e) {
+  auto& marks = e.exec.read_marks;
+  if (marks.empty()) return;
+  const size_t byte = static_cast<size_t>(e.script.pos) / 8;
+  const uint8_t bit = static_cast<uint8_t>(1u << (e.script.pos % 8));
+  if (e.exec.read_mark_mode && (byte >= marks.size() || (marks[byte] & bit) == 0)) e.input.skip_mode = false;
+  if (byte < marks.size()) marks[byte] |= bit;
+}
+
+void CallPretextgosub(Engine& e, bool& announced) {
+  if (e.stack.depth >= kCallStackSize) ScriptError(e, msg::kTitleStackError, msg::kMsgDefsubOverflow);
+  e.stack.slots[static_cast<size_t>(e.stack.depth++)] = e.script.pos;
+  GotoLabel(e, e.text.pretextgosub_label);
+  e.req.save_point_enabled = false;
+  announced = true;
+}
+
+bool AppendWithinLimit(std::string& text, std::string_view piece) {
+  // The assembled line holds at most 499 bytes; the rest of a longer line is dropped.
+  constexpr size_t kMax = kTextLineBufferSize - 1;
+  if (text.size() + piece.size() > kMax) {
+    size_t room = kMax - text.size();
+    size_t cut = 0;
+    while (cut < piece.size()) {
+      size_t step = IsSjisLeadByte(piece[cut]) ? 2 : 1;
+      if (cut + step > room) break;
+      cut += step;
+    }
+    text.append(piece.substr(0, cut));
+    return false;
+  }
+  text.append(piece);
+  return true;
+}
+
+void RunTextLine(Engine& e, bool& announced) {
+  ScriptState& s = e.script;
+  if (!announced && e.text.pretextgosub &&
+      (s.pos == 0 || s.At(s.pos - 1) == '\n' || s.At(s.pos - 1) == '\r')) {
+    // The save point for a game-pass line is taken here once save files exist.
+    CallPretextgosub(e, announced);
+    return;
+  }
+  if (e.exec.pass == Pass::kDefine) ScriptError(e, msg::kTitleDefineBlockError, msg::kMsgTextInDefine);
+  announced = false;
+  bool in_braces = false;
+  bool ended_by_wait = false;
+  std::string& text = e.exec.text_scratch;
+  text.clear();
+  for (;;) {
+    uint8_t c = s.Cur();
+    if (IsSjisLeadByte(c)) {
+      // A lead byte right before the end of the script keeps only itself.
+      size_t n = s.At(s.pos + 1) == 0 ? 1 : 2;
+      AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), n));
+      s.pos += static_cast<int>(n);
+      continue;
+    }
+    if (c == '{' || c == '}') {
+      AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), 1));
+      in_braces = (c == '{');
+      ++s.pos;
+      continue;
+    }
+    if (c == 0 || c == '\n') break;
+    if (in_braces) {
+      AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), 1));
+      ++s.pos;
+      continue;
+    }
+    if ((c == '@' || c == '\\') && e.text.textgosub) {
+      AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), 1));
+      ++s.pos;
+      ended_by_wait = true;
+      break;
+    }
+    if (c == '$') {
+      AppendWithinLimit(text, ReadStringTerm(e));
+      continue;
+    }
+    if (c == '%' || c == '?') {
+      if (s.pos >= 2 && s.At(s.pos - 2) == '!') {
+        AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), 1));
+        ++s.pos;
+        continue;
+      }
+      AppendWithinLimit(text, FullWidthNumber(ReadNumberTerm(e)));
+      continue;
+    }
+    AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), 1));
+    ++s.pos;
+  }
+  if (!ended_by_wait) {
+    if (e.text.linepage) AppendWithinLimit(text, "\\");
+    if (e.text.linepage2) {
+      bool last_lines = e.text.cursor_line >= e.text.lines_per_window - e.text.linepage2_lines;
+      AppendWithinLimit(text, last_lines ? "\\" : "@");
+    }
+  }
+  ShowTextLine(e, text);
+  if (e.req.reset_pending) RestartGame(e);
+}
+
+// One statement. Returns true when the loop must return.
+bool Step(Engine& e, bool& announced) {
+  ScriptState& s = e.script;
+  if (e.req.menu_reset) {
+    RestartGame(e);
+    e.req.menu_reset = false;
+  }
+  CheckTraps(e);
+  // The save point at an empty page is taken here once save files exist.
+  UpdateReadMarks(e);
+  const uint8_t c = s.Cur();
+  switch (c) {
+    case 0: ScriptError(e, msg::kTitleScriptError, msg::kMsgEndOfFile);
+    case '\t':
+    case '\n':
+    case ' ':
+    case ':':
+    case '~': ++s.pos; return false;
+    case '*': {
+      ++s.pos;
+      ReadName(e, e.exec.name_scratch);
+      e.label_log.Add(e.exec.name_scratch);
+      return false;
+    }
+    case ';':
+      while (s.Cur() != '\n' && s.Cur() != 0) ++s.pos;
+      return false;
+    case '[':
+      if (e.text.pretextgosub) {
+        if (s.At(s.pos + 1) == '[') ++s.pos;
+        CallPretextgosub(e, announced);
+        return false;
+      }
+      break;
+    default: break;
+  }
+  if (c == 0x81 && s.At(s.pos + 1) == 0x79 && e.text.pretextgosub && e.text.zenkakko) {
+    // 【 ... 】 becomes [[ ... ]] in place, so the next visit sees the bracket form.
+    s.buffer[static_cast<size_t>(s.pos)] = '[';
+    s.buffer[static_cast<size_t>(s.pos) + 1] = '[';
+    ++s.pos;
+    for (int k = s.pos; s.At(k) != 0; ++k) {
+      if (s.At(k) == 0x81 && s.At(k + 1) == 0x7A) {
+        s.buffer[static_cast<size_t>(k)] = ']';
+        s.buffer[static_cast<size_t>(k) + 1] = ']';
+        break;
+      }
+    }
+    CallPretextgosub(e, announced);
+    return false;
+  }
+  const uint8_t lc = Lower(c);
+  if ((lc >= 'a' && lc <= 'z') || c == '_') {
+    ReadToken(e);
+    DispatchCommand(e);
+    if (e.exec.step_execution) {
+      e.platform.ShowMessageBox(msg::kTitleStep, msg::kMsgStep, MessageBoxButtons::kOk, MessageBoxIcon::kNone);
+    }
+    return (e.exec.pass == Pass::kDefine && e.req.define_done) || e.req.quit;
+  }
+  RunTextLine(e, announced);
+  return false;
+}
+
+}  // namespace
+
+uint8_t ReadToken(Engine& e) {
+  ScriptState& s = e.script;
+  while (s.Cur() == ' ' || s.Cur() == '\t') ++s.pos;
+  char* out = e.exec.token;
+  int n = 0;
+  uint32_t hash = kTokenHashSeed;
+  for (;;) {
+    uint8_t c = Lower(s.Cur());
+    if (!((c >= 'a' && c <= 'z') || c == '_' || (n > 0 && c >= '0' && c <= '9'))) break;
+    out[n++] = static_cast<char>(c);
+    hash = TokenHashStep(hash, c);
+    ++s.pos;
+    if (n == kTokenBufferSize - 1) {
+      out[n] = 0;
+      e.exec.token_length = n;
+      ScriptError(e, msg::kTitleCommandError, FormatMessage(msg::kMsgTokenTooLong, {std::string_view(out, n)}));
+    }
+  }
+  out[n] = 0;
+  e.exec.token_length = n;
+  e.exec.token_hash = hash;
+  while (s.Cur() == ' ' || s.Cur() == '\t') ++s.pos;
+  return s.Cur();
+}
+
+void ExecutorLoop(Engine& e, Pass pass) {
+  e.exec.pass = pass;
+  bool announced = false;  // the current text line has called the pretextgosub routine
+  if (pass == Pass::kDefine) {
+    GotoLabel(e, "define");
+    e.traps.click_label.clear();
+    e.req.define_done = false;
+  }
+  SkipBlanks(e);
+  if (e.req.define_reset) return;
+  for (;;) {
+    if (Step(e, announced)) return;
+    if (e.req.define_reset) return;
+    if (++e.host.statements_since_heartbeat == kStatementsPerHeartbeat) {
+      e.host.statements_since_heartbeat = 0;
+      e.platform.Heartbeat();
+      CheckDeadline(e);
+    }
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,79 @@
+// The executor: walks the script one statement at a time and dispatches commands and text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+struct Engine;
+
+constexpr int kTokenBufferSize = 256;  // a command name holds at most 254 characters
+constexpr int kTextLineBufferSize = 500;  // assembled text line, terminator included
+
+enum class Pass { kGame = 0, kDefine = 1 };
+
+enum class TrapMode { kClick, kTimer };
+
+// Click and timer traps (states: 0 armed, 1 stopped, 2 fired while stopped).
+struct TrapState {
+  TrapMode mode = TrapMode::kClick;
+  std::string click_label;
+  std::string timer_label;
+  uint32_t timer_due_ms = 0;
+  int click_state = 0;
+  int timer_state = 0;
+  bool trap2 = false;     // also fires while skip mode is on
+  bool lr_trap = false;   // right-click variants
+  bool r_trap = false;
+  bool lr_trap2 = false;
+  bool left_click_during_wait = false;
+  bool right_click_during_wait = false;
+};
+
+// Scratch areas of the expression reader.
+struct ExprToken {
+  enum Kind : uint8_t { kOperand, kOperator, kOpen, kClose };
+  Kind kind;
+  char op;
+  int32_t value;
+};
+struct ExprLevel {
+  char mul;
+  char add;
+};
+
+struct ExecState {
+  Pass pass = Pass::kGame;
+  // The command being dispatched, lower case, as ReadToken left it.
+  char token[kTokenBufferSize] = {};
+  int token_length = 0;
+  uint32_t token_hash = 0;
+  std::vector<uint8_t> read_marks;  // ReadMarks: one bit per script byte, empty until kidokuskip
+  bool read_mark_mode = true;       // kidokumode
+  bool step_execution = false;      // the debug window's step switch
+  std::vector<ExprToken> expr_tokens;
+  std::vector<int32_t> expr_values;
+  std::vector<ExprLevel> expr_levels;
+  std::string name_scratch;  // alias names read by the operand readers
+  std::string text_scratch;  // the text line being assembled
+};
+
+// Runs statements until the pass must end (see the return conditions in executor.cpp).
+void ExecutorLoop(Engine& e, Pass pass);
+
+// Reads a command name at ScriptPos into e.exec.token (lower case); returns the byte after the
+// blanks that follow it.
+uint8_t ReadToken(Engine& e);
+
+// Hash of a lower-case command name, as ReadToken computes it while reading.
+constexpr uint32_t kTokenHashSeed = 2166136261u;
+constexpr uint32_t TokenHashStep(uint32_t h, uint8_t c) { return (h ^ c) * 16777619u; }
+constexpr uint32_t TokenHash(const char* s, int n) {
+  uint32_t h = kTokenHashSeed;
+  for (int i = 0; i < n; ++i) h = TokenHashStep(h, static_cast<uint8_t>(s[i]));
+  return h;
+}
+
+}  // namespace kv

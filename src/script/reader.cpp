@@ -1,0 +1,371 @@
+// Parameter readers and the expression evaluator.
+#include "script/reader.h"
+
+#include "common/format.h"
+#include "common/messages.h"
+#include "common/sjis.h"
+#include "host/engine.h"
+#include "script/arrays.h"
+#include "script/script_error.h"
+
+namespace kv {
+
+namespace {
+
+bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+uint8_t Lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+
+// Cuts a string to at most 511 bytes without splitting a double-byte character.
+void ClampStringParam(std::string& s) {
+  constexpr size_t kMax = kStringParamBufferSize - 1;
+  if (s.size() <= kMax) return;
+  size_t cut = 0;
+  while (cut < kMax) {
+    size_t step = IsSjisLeadByte(s[cut]) ? 2 : 1;
+    if (cut + step > kMax) break;
+    cut += step;
+  }
+  s.resize(cut);
+}
+
+[[noreturn]] void ExpressionError(Engine& e) { ScriptError(e, msg::kTitleError, msg::kMsgBadExpression); }
+[[noreturn]] void BracketError(Engine& e) { ScriptError(e, msg::kTitleError, msg::kMsgBracketMismatch); }
+
+int32_t Apply(Engine& e, char op, int32_t left, int32_t right) {
+  auto l = static_cast<uint32_t>(left), r = static_cast<uint32_t>(right);
+  switch (op) {
+    case '+': return static_cast<int32_t>(l + r);
+    case '-': return static_cast<int32_t>(l - r);
+    case '*': return static_cast<int32_t>(l * r);
+    default: break;
+  }
+  if (right == 0) ScriptError(e, msg::kTitleError, msg::kMsgDivisionByZero);
+  // The one quotient that does not fit wraps around like every other result.
+  if (left == INT32_MIN && right == -1) return op == '/' ? INT32_MIN : 0;
+  return op == '/' ? left / right : left % right;
+}
+
+bool IsModWord(const ScriptState& s) {
+  uint8_t c = s.Cur();
+  if (c != 'm' && c != 'M') return false;
+  uint8_t after = s.At(s.pos + 3);
+  return Lower(s.At(s.pos + 1)) == 'o' && Lower(s.At(s.pos + 2)) == 'd' &&
+         (after == ' ' || after == '\t' || after == '\n');
+}
+
+}  // namespace
+
+uint8_t SkipBlanks(Engine& e) {
+  auto& s = e.script;
+  while (IsBlank(s.Cur())) ++s.pos;
+  return s.Cur();
+}
+
+void ExpectComma(Engine& e) {
+  if (SkipBlanks(e) != ',') ScriptError(e, msg::kTitleSyntaxError, msg::kMsgCommaExpected);
+  ++e.script.pos;
+  SkipBlanks(e);
+}
+
+bool NextIsComma(Engine& e) { return SkipBlanks(e) == ','; }
+
+uint8_t ReadName(Engine& e, std::string& out) {
+  auto& s = e.script;
+  out.clear();
+  while (IsBlank(s.Cur())) ++s.pos;
+  for (;;) {
+    uint8_t c = Lower(s.Cur());
+    bool ok = (c >= 'a' && c <= 'z') || c == '_' || (!out.empty() && IsDigit(c));
+    if (!ok) break;
+    out.push_back(static_cast<char>(c));
+    ++s.pos;
+    if (out.size() == kTokenBufferSize - 1) {
+      ScriptError(e, msg::kTitleCommandError, FormatMessage(msg::kMsgTokenTooLong, {out}));
+    }
+  }
+  while (IsBlank(s.Cur())) ++s.pos;
+  return s.Cur();
+}
+
+int CheckVariableNumber(Engine& e, int32_t number) {
+  if (number < 0 || number >= kVariableCount) {
+    ScriptError(e, msg::kTitleError, FormatMessage(msg::kMsgVariableRange, {std::to_string(number)}));
+  }
+  return number;
+}
+
+int32_t ReadNumberTerm(Engine& e) {
+  auto& s = e.script;
+  uint8_t c = SkipBlanks(e);
+  uint32_t sign = 1;
+  if (c == '?') {
+    ++s.pos;
+    ArrayRef ref = ReadArrayRef(e, ArrayCheck::kDeclared);
+    return ArrayGet(e, ref);
+  }
+  if (c == '%') {
+    ++s.pos;
+    int n = CheckVariableNumber(e, ReadNumberTerm(e));
+    SkipBlanks(e);
+    return e.vars.num[static_cast<size_t>(n)];
+  }
+  if (c == '+') {
+    ++s.pos;
+  } else if (c == '-') {
+    ++s.pos;
+    sign = static_cast<uint32_t>(-1);
+  } else if (!IsDigit(c)) {
+    std::string& name = e.exec.name_scratch;
+    ReadName(e, name);
+    auto it = e.vars.num_alias_index.find(name);
+    if (it == e.vars.num_alias_index.end()) ScriptError(e, msg::kTitleSyntaxError, msg::kMsgNumberExpected);
+    SkipBlanks(e);
+    return e.vars.num_aliases[static_cast<size_t>(it->second)].value;
+  }
+  uint32_t value = 0;
+  int digits = 0;
+  const int start = s.pos;
+  while (IsDigit(s.Cur())) {
+    if (digits == kMaxDigits) {
+      ScriptError(e, msg::kTitleSyntaxError,
+                  FormatMessage(msg::kMsgNumberTooLong, {std::string_view(s.Ptr(start), static_cast<size_t>(digits))}));
+    }
+    value = value * 10u + static_cast<uint32_t>(s.Cur() - '0');
+    ++digits;
+    ++s.pos;
+  }
+  SkipBlanks(e);
+  return static_cast<int32_t>(value * sign);
+}
+
+// An expression is cut into tokens in a scratch area of the engine (reused, so that reading an
+// expression allocates nothing once warm) and evaluated with two precedence levels, which is the
+// same as converting it to postfix order and evaluating that. A sign is "0 minus" at the
+// additive level, so 2*-3 is (2*0)-3.
+int32_t ReadNumber(Engine& e) {
+  auto& s = e.script;
+  {
+    // Fast path: one operand that nothing continues, the common case.
+    const int save = s.pos;
+    uint8_t c = SkipBlanks(e);
+    if (c != '(' && c != ')' && c != '-' && c != '+' && c != '*' && c != '/' && !IsModWord(s) && c != 0) {
+      int32_t v = ReadNumberTerm(e);
+      uint8_t n = s.Cur();
+      if (n != '(' && n != ')' && n != '+' && n != '-' && n != '*' && n != '/' && !IsModWord(s)) return v;
+    }
+    s.pos = save;
+  }
+
+  auto& toks = e.exec.expr_tokens;
+  auto& values = e.exec.expr_values;
+  auto& levels = e.exec.expr_levels;
+  const size_t tbase = toks.size(), vbase = values.size(), lbase = levels.size();
+  // Nested expressions (array subscripts) stack on the same scratch vectors.
+  struct Rewind {
+    ExecState& x;
+    size_t t, v, l;
+    ~Rewind() {
+      x.expr_tokens.resize(t);
+      x.expr_values.resize(v);
+      x.expr_levels.resize(l);
+    }
+  } rewind{e.exec, tbase, vbase, lbase};
+
+  bool operand_read = false;
+  int depth = 0;
+  for (;;) {
+    uint8_t c = SkipBlanks(e);
+    if (c == 0) break;
+    if (c == '(' || c == ')') {
+      toks.push_back({c == '(' ? ExprToken::kOpen : ExprToken::kClose, 0, 0});
+      depth += (c == '(') ? 1 : -1;
+      ++s.pos;
+    } else if (c == '*' || c == '+' || c == '/') {
+      if (!operand_read) ExpressionError(e);
+      toks.push_back({ExprToken::kOperator, static_cast<char>(c), 0});
+      ++s.pos;
+      operand_read = false;
+    } else if (c == '-') {
+      if (!operand_read) toks.push_back({ExprToken::kOperand, 0, 0});
+      toks.push_back({ExprToken::kOperator, '-', 0});
+      ++s.pos;
+      operand_read = false;
+    } else if (IsModWord(s)) {
+      if (!operand_read) ExpressionError(e);
+      toks.push_back({ExprToken::kOperator, '%', 0});
+      s.pos += 4;
+      operand_read = false;
+    } else if (operand_read) {
+      if (depth != 0) BracketError(e);
+      break;
+    } else {
+      int32_t v = ReadNumberTerm(e);
+      toks.push_back({ExprToken::kOperand, 0, v});
+      operand_read = true;
+    }
+  }
+
+  // Each bracket level keeps a pending multiplicative and a pending additive operator.
+  auto apply = [&](char op) {
+    if (values.size() < vbase + 2) ExpressionError(e);
+    int32_t right = values.back();
+    values.pop_back();
+    values.back() = Apply(e, op, values.back(), right);
+  };
+  levels.push_back({0, 0});
+  for (size_t i = tbase; i < toks.size(); ++i) {
+    const ExprToken t = toks[i];
+    switch (t.kind) {
+      case ExprToken::kOperand:
+        values.push_back(t.value);
+        if (levels.back().mul != 0) apply(levels.back().mul);
+        break;
+      case ExprToken::kOperator:
+        if (t.op == '+' || t.op == '-') {
+          if (levels.back().add != 0) apply(levels.back().add);
+          levels.back().add = t.op;
+          levels.back().mul = 0;
+        } else {
+          levels.back().mul = t.op;
+        }
+        break;
+      case ExprToken::kOpen: levels.push_back({0, 0}); break;
+      case ExprToken::kClose:
+        if (levels.size() == lbase + 1) ExpressionError(e);
+        if (levels.back().add != 0) apply(levels.back().add);
+        levels.pop_back();
+        if (levels.back().mul != 0) apply(levels.back().mul);
+        break;
+    }
+  }
+  // A bracket still open here was cut off by the end of the script.
+  if (levels.size() != lbase + 1) BracketError(e);
+  if (levels.back().add != 0) apply(levels.back().add);
+  if (values.size() != vbase + 1) ExpressionError(e);
+  return values.back();
+}
+
+std::string ReadStringTerm(Engine& e) {
+  auto& s = e.script;
+  uint8_t c = SkipBlanks(e);
+  std::string out;
+  if (c == '$') {
+    ++s.pos;
+    int n = CheckVariableNumber(e, ReadNumberTerm(e));
+    SkipBlanks(e);
+    out = e.vars.str[static_cast<size_t>(n)];
+    ClampStringParam(out);
+    return out;
+  }
+  if (c == '"') {
+    ++s.pos;
+    const int start = s.pos;
+    for (;;) {
+      uint8_t b = s.Cur();
+      if (b == '"') break;
+      if (b == '\n') ScriptError(e, msg::kTitleSyntaxError, msg::kMsgNewlineInString);
+      if (b == 0) ScriptError(e, msg::kTitleSyntaxError, msg::kMsgUnterminatedString);
+      if (s.pos - start == kMaxStringLiteralBytes) {
+        ScriptError(e, msg::kTitleSyntaxError,
+                    FormatMessage(msg::kMsgStringTooLong,
+                                  {std::string_view(s.Ptr(start), static_cast<size_t>(s.pos - start))}));
+      }
+      ++s.pos;
+    }
+    out.assign(s.Ptr(start), static_cast<size_t>(s.pos - start));
+    ++s.pos;
+    SkipBlanks(e);
+    return out;
+  }
+  if (c == '(' || c == '[') {
+    ++s.pos;
+    bool seen;
+    if (c == '(') {
+      seen = e.file_log.Contains(ReadStringTerm(e));
+    } else {
+      seen = e.label_log.Contains(SjisAsciiLower(ReadLabel(e)));
+    }
+    if (s.Cur() != (c == '(' ? ')' : ']')) ScriptError(e, msg::kTitleError, msg::kMsgFileChoiceForm);
+    ++s.pos;
+    std::string first = ReadStringTerm(e);
+    std::string second = ReadStringTerm(e);
+    return seen ? first : second;
+  }
+  std::string& name = e.exec.name_scratch;
+  ReadName(e, name);
+  auto it = e.vars.str_alias_index.find(name);
+  if (it == e.vars.str_alias_index.end()) ScriptError(e, msg::kTitleSyntaxError, msg::kMsgStringExpected);
+  SkipBlanks(e);
+  out = e.vars.str_aliases[static_cast<size_t>(it->second)].value;
+  ClampStringParam(out);
+  return out;
+}
+
+std::string ReadString(Engine& e) {
+  std::string out = ReadStringTerm(e);
+  while (e.script.Cur() == '+') {
+    ++e.script.pos;
+    out += ReadStringTerm(e);
+    ClampStringParam(out);
+  }
+  return out;
+}
+
+std::string ReadLabel(Engine& e) {
+  auto& s = e.script;
+  uint8_t c = SkipBlanks(e);
+  if (c == '*') {
+    ++s.pos;
+    std::string name;
+    ReadName(e, name);
+    return name;
+  }
+  if (c == '"' || c == '$') {
+    std::string text = ReadString(e);
+    if (text.empty() || text[0] != '*') ScriptError(e, msg::kTitleRuntimeError, msg::kMsgLabelStringNoStar);
+    return text.substr(1);
+  }
+  ScriptError(e, msg::kTitleSyntaxError, msg::kMsgLabelExpected);
+}
+
+int32_t ReadColor(Engine& e, int offset) {
+  int32_t value = 0;
+  for (int i = 0; i < 6; ++i) {
+    uint8_t c = e.script.At(offset + i);
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      ScriptError(e, msg::kTitleSyntaxError, msg::kMsgBadColour);
+    }
+    value = (value << 4) | digit;
+  }
+  return value;
+}
+
+std::string FullWidthNumber(int32_t value) {
+  std::string out;
+  int64_t v = value;
+  if (v < 0) {
+    out += "\x81\x7c";  // full-width minus
+    v = -v;
+  }
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>(v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) {
+    out.push_back('\x82');
+    out.push_back(static_cast<char>(0x4F + digits[--n]));  // full-width 0 is 0x82 0x4F
+  }
+  return out;
+}
+
+}  // namespace kv

@@ -1,0 +1,49 @@
+// Parameter readers: every command reads its parameters at ScriptPos through these and leaves
+// ScriptPos after what it consumed. Errors go through ScriptError.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+struct Engine;
+
+constexpr int kStringParamBufferSize = 512;  // a string parameter holds at most 511 bytes
+constexpr int kMaxStringLiteralBytes = 510;
+constexpr int kMaxDigits = 18;
+
+// Skips spaces and tabs; returns the byte now at ScriptPos.
+uint8_t SkipBlanks(Engine& e);
+// Requires a "," (after blanks) and skips it and the blanks after it.
+void ExpectComma(Engine& e);
+// Whether the next byte after blanks is "," (without consuming it).
+bool NextIsComma(Engine& e);
+
+// One numeric operand: a literal, %n, ?n[..], or a numeric alias.
+int32_t ReadNumberTerm(Engine& e);
+// A numeric expression.
+int32_t ReadNumber(Engine& e);
+
+// One string operand: a literal, $n, ("file")a b, [*label]a b, or a string alias.
+std::string ReadStringTerm(Engine& e);
+// String operands joined by "+".
+std::string ReadString(Engine& e);
+
+// A label name: *name (lower-cased) or a string that begins with "*" (case kept).
+std::string ReadLabel(Engine& e);
+
+// Six hex digits at `offset` as 0xRRGGBB (the caller checks the "#" and advances by 7).
+int32_t ReadColor(Engine& e, int offset);
+
+// Reads a name like ReadToken into `out` (lower case); returns the byte after the blanks.
+uint8_t ReadName(Engine& e, std::string& out);
+
+// Number to text in full-width digits, with a full-width minus for negative values.
+std::string FullWidthNumber(int32_t value);
+
+// Checked variable numbers (0 ... 4095); a script error names the command otherwise.
+int CheckVariableNumber(Engine& e, int32_t number);
+
+}  // namespace kv

@@ -1,0 +1,19 @@
+// The text display entry point and the waits for the player that text lines cause.
+#pragma once
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace kv {
+
+struct Engine;
+
+// Shows one assembled text line. This stand-in records the line in the transcript ("text"
+// event) and waits at each "@" (click) and "\" (page); the text window proper replaces it.
+void ShowTextLine(Engine& e, std::string_view text);
+
+// Waits until the player clicks or presses a key (or a reset or quit request arrives).
+void WaitForPlayer(Engine& e, PlayerWaitKind kind);
+
+}  // namespace kv

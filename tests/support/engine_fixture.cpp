@@ -1,0 +1,72 @@
+// In-process engine runs for tests.
+#include "support/engine_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "common/sjis.h"
+
+namespace kv::testing {
+
+std::string Sjis(std::string_view utf8) { return Utf8ToSjis(utf8); }
+std::string Utf8(std::string_view sjis) { return SjisToUtf8(sjis); }
+
+EngineHarness::EngineHarness(HeadlessOptions options) : options_(options) {}
+
+EngineHarness& EngineHarness::File(const std::string& name, std::string_view utf8_text) {
+  folder_.Put(name, Sjis(utf8_text));
+  return *this;
+}
+
+EngineHarness& EngineHarness::RawFile(const std::string& name, std::string bytes) {
+  folder_.Put(name, std::move(bytes));
+  return *this;
+}
+
+EngineHarness& EngineHarness::Input(std::string_view input_script) {
+  std::string error;
+  EXPECT_TRUE(ParseInputScript(input_script, input_events_, input_answers_, error)) << error;
+  return *this;
+}
+
+RunResult EngineHarness::Run() {
+  platform_ = std::make_unique<HeadlessPlatform>(options_);
+  platform_->AddInput(input_events_, input_answers_);
+  engine_ = std::make_unique<Engine>(*platform_, folder_);
+  return RunEngine(*engine_);
+}
+
+std::vector<std::string> EngineHarness::Texts() const {
+  std::vector<std::string> out;
+  for (const auto& ev : platform_->events()) {
+    if (ev.name == "text") out.push_back(Utf8(std::get<std::string>(ev.fields[0].value)));
+  }
+  return out;
+}
+
+std::vector<std::string> EngineHarness::EventNames() const {
+  std::vector<std::string> out;
+  for (const auto& ev : platform_->events()) out.push_back(ev.name);
+  return out;
+}
+
+std::string EngineHarness::EventField(const std::string& name, const std::string& field, int n) const {
+  for (const auto& ev : platform_->events()) {
+    if (ev.name != name) continue;
+    if (n-- > 0) continue;
+    for (const auto& f : ev.fields) {
+      if (f.key == field) {
+        if (const auto* s = std::get_if<std::string>(&f.value)) return Utf8(*s);
+        if (const auto* i = std::get_if<int64_t>(&f.value)) return std::to_string(*i);
+      }
+    }
+  }
+  return "<none>";
+}
+
+RunResult RunScript(std::string_view utf8_script) {
+  EngineHarness h;
+  h.Script(utf8_script);
+  return h.Run();
+}
+
+}  // namespace kv::testing
