@@ -8,6 +8,7 @@
 #include "host/host_state.h"
 #include "platform/platform.h"
 #include "script/call_stack.h"
+#include "script/csv_state.h"
 #include "script/executor.h"
 #include "script/file_name_set.h"
 #include "script/labels.h"
@@ -30,6 +31,7 @@ struct Engine {
   Requests req;
   InputState input;
   ModeSwitches modes;
+  ReturnRegisters ret;
 
   ScriptState script;
   LabelTable labels;
@@ -40,6 +42,7 @@ struct Engine {
   UserCommands user_commands;
   ExecState exec;
   TrapState traps;
+  CsvState csv;
 
   TextWindow text;
 };

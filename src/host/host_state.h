@@ -28,6 +28,12 @@ struct HostState {
   bool define_reset_cycle = false;  // the current initialisation cycle follows a definereset
   int statements_since_heartbeat = 0;
   uint32_t rand_state = 1;  // the C library's random generator, seeded from the clock
+
+  // The C library's rand(): values 0 ... 32767, the sequence games were written against.
+  int NextRandom() {
+    rand_state = rand_state * 214013u + 2531011u;
+    return static_cast<int>((rand_state >> 16) & 0x7FFF);
+  }
 };
 
 // Input flags the window procedure records and the waits read.
@@ -44,6 +50,12 @@ struct InputState {
   bool auto_mode = false;
   bool autoclick = false;
   bool voice_click_stop = false;
+};
+
+// Values that commands leave for `getret`.
+struct ReturnRegisters {
+  int32_t number = 0;
+  std::string text;
 };
 
 // Switches of the definition block that live for the whole process.

@@ -75,6 +75,7 @@ void DestroyMainWindow(Engine& e) {
 }
 
 void FinishDestroy(Engine& e) {
+  CloseCsvFile(e);
   if (e.host.fullscreen) e.platform.SetFullScreen(false);
   if (e.host.window_created) e.platform.DestroyMainWindow();
   e.host.window_created = false;
@@ -83,6 +84,7 @@ void FinishDestroy(Engine& e) {
 }
 
 void RestartGame(Engine& e) {
+  CloseCsvFile(e);
   e.req.save_point_enabled = true;
   e.req.reset_pending = false;
   e.input.skip_mode = false;

@@ -72,6 +72,16 @@ struct InputEvent {
   int command = 0;      // menu command number
 };
 
+// Local calendar time.
+struct LocalDateTime {
+  int year = 2000;  // full year
+  int month = 1;    // 1 ... 12
+  int day = 1;      // 1 ... 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
 enum class MessageBoxButtons { kOk, kOkCancel, kYesNo };
 enum class MessageBoxIcon { kNone, kError, kQuestion, kInformation, kWarning };
 enum class MessageBoxAnswer { kOk, kCancel, kYes, kNo };
@@ -141,6 +151,8 @@ class Platform {
   virtual void Heartbeat() = 0;
   // True once a run's time limit (if any) has passed.
   virtual bool DeadlineReached() = 0;
+  // The local date and time (headless: a fixed start date moved on by the virtual clock).
+  virtual LocalDateTime LocalTime() = 0;
 
   // --- dialogs ---
   // A modal message box; texts are Shift_JIS.

@@ -25,7 +25,9 @@ std::string_view CurrentCommandName(const Engine& e) {
 }
 
 CommandRegistry::CommandRegistry() : slots_(kSlots) {
-  std::vector<std::span<const CommandEntry>> families = {ControlCommands(), DefineCommands()};
+  std::vector<std::span<const CommandEntry>> families = {ControlCommands(), DefineCommands(), VariableCommands(),
+                                                         StringCommands(),  FileCommands(),   CsvCommands(),
+                                                         SystemCommands()};
   for (auto family : families) {
     for (const CommandEntry& c : family) Insert(c.name, c.handler, true);
   }

@@ -20,6 +20,11 @@ struct CommandEntry {
 // Command families, one per source file; each lists the commands it implements.
 std::span<const CommandEntry> ControlCommands();
 std::span<const CommandEntry> DefineCommands();
+std::span<const CommandEntry> VariableCommands();
+std::span<const CommandEntry> StringCommands();
+std::span<const CommandEntry> FileCommands();
+std::span<const CommandEntry> CsvCommands();
+std::span<const CommandEntry> SystemCommands();
 
 // Every built-in command name the language has, whether implemented yet or not.
 std::span<const std::string_view> BuiltinVocabulary();

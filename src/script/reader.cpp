@@ -348,6 +348,41 @@ int32_t ReadColor(Engine& e, int offset) {
   return value;
 }
 
+VarTarget ReadVarTarget(Engine& e) {
+  VarTarget t;
+  uint8_t c = SkipBlanks(e);
+  if (c == '%' || c == '$') {
+    ++e.script.pos;
+    t.kind = c == '%' ? VarTarget::Kind::kNum : VarTarget::Kind::kStr;
+    t.index = CheckVariableNumber(e, ReadNumberTerm(e));
+  } else if (c == '?') {
+    ++e.script.pos;
+    t.kind = VarTarget::Kind::kArray;
+    t.array = ReadArrayRef(e, ArrayCheck::kDeclared);
+  }
+  return t;
+}
+
+int ReadNumVarParam(Engine& e, std::string_view message) {
+  if (SkipBlanks(e) != '%') ScriptError(e, msg::kTitleSyntaxError, message);
+  ++e.script.pos;
+  return CheckVariableNumber(e, ReadNumberTerm(e));
+}
+
+int ReadStrVarParam(Engine& e, std::string_view message) {
+  if (SkipBlanks(e) != '$') ScriptError(e, msg::kTitleSyntaxError, message);
+  ++e.script.pos;
+  return CheckVariableNumber(e, ReadNumberTerm(e));
+}
+
+void StoreNumber(Engine& e, const VarTarget& target, int32_t value) {
+  if (target.kind == VarTarget::Kind::kNum) {
+    e.vars.num[static_cast<size_t>(target.index)] = value;
+  } else if (target.kind == VarTarget::Kind::kArray) {
+    ArraySet(e, target.array, value);
+  }
+}
+
 std::string FullWidthNumber(int32_t value) {
   std::string out;
   int64_t v = value;

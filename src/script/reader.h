@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "script/arrays.h"
+
 namespace kv {
 
 struct Engine;
@@ -39,6 +41,23 @@ int32_t ReadColor(Engine& e, int offset);
 
 // Reads a name like ReadToken into `out` (lower case); returns the byte after the blanks.
 uint8_t ReadName(Engine& e, std::string& out);
+
+// A variable parameter: "%n", "$n" or "?n[..]".
+struct VarTarget {
+  enum class Kind { kNone, kNum, kStr, kArray };
+  Kind kind = Kind::kNone;
+  int index = 0;  // variable number for kNum and kStr
+  ArrayRef array;  // for kArray
+};
+// Reads a variable parameter after blanks; kNone (nothing consumed) when the next byte is not
+// "%", "$" or "?". Variable numbers are read with ReadNumberTerm and checked.
+VarTarget ReadVarTarget(Engine& e);
+// Reads a "%n" parameter; a script error titled 構文エラー with `message` when it is not one.
+int ReadNumVarParam(Engine& e, std::string_view message);
+// Reads a "$n" parameter; likewise.
+int ReadStrVarParam(Engine& e, std::string_view message);
+// Stores into a numeric target (variable or array element).
+void StoreNumber(Engine& e, const VarTarget& target, int32_t value);
 
 // Number to text in full-width digits, with a full-width minus for negative values.
 std::string FullWidthNumber(int32_t value);

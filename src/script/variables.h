@@ -1,6 +1,7 @@
 // Numbered variables, arrays and aliases of the script language.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,8 @@ struct Variables {
   std::array<int32_t, kVariableCount> lower_limit{};  // IntLimits; -1 upper = no limits
   std::array<int32_t, kVariableCount> upper_limit{};
   int global_border = 200;  // GlobalBorder, kept within 0 ... 4096
+  // Variables whose upper bound is set, so that clamping costs nothing when there are none.
+  std::vector<int> limited;
 
   std::vector<ArrayRecord> arrays;  // NumArray, in declaration order
   std::unordered_map<int32_t, int> array_index;  // array number -> position in `arrays`
@@ -61,6 +64,23 @@ struct Variables {
   void ResetLimits() {
     lower_limit.fill(-1);
     upper_limit.fill(-1);
+    limited.clear();
+  }
+  // Sets the bounds of one variable (an upper bound of -1 removes both).
+  void SetLimits(int index, int32_t low, int32_t high) {
+    lower_limit[static_cast<size_t>(index)] = low;
+    upper_limit[static_cast<size_t>(index)] = high;
+    auto it = std::find(limited.begin(), limited.end(), index);
+    if (high != -1 && it == limited.end()) limited.push_back(index);
+    if (high == -1 && it != limited.end()) limited.erase(it);
+  }
+  // Applies IntLimits to every variable that has bounds: the upper bound first, then the lower.
+  void ApplyIntLimits() {
+    for (int i : limited) {
+      auto k = static_cast<size_t>(i);
+      if (num[k] > upper_limit[k]) num[k] = upper_limit[k];
+      if (num[k] < lower_limit[k]) num[k] = lower_limit[k];
+    }
   }
   void ClearAliasesAndArrays() {
     arrays.clear();

@@ -31,6 +31,7 @@ struct HeadlessOptions {
   std::ostream* transcript = nullptr;  // --events (JSON Lines)
   int display_bits_per_pixel = 24;
   bool other_instance_running = false;  // pretend another copy holds the instance lock
+  LocalDateTime start_time{2000, 1, 1, 0, 0, 0};  // what LocalTime() says at virtual time 0
 };
 
 // Parses an input file. Returns false and a message naming the line on a bad line.
@@ -71,6 +72,7 @@ class HeadlessPlatform final : public Platform {
   void SleepMs(uint32_t ms) override { now_ms_ += ms; }
   void Heartbeat() override { now_ms_ += 1; }
   bool DeadlineReached() override { return options_.timeout_ms && now_ms_ >= *options_.timeout_ms; }
+  LocalDateTime LocalTime() override;
 
   MessageBoxAnswer ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
                                   MessageBoxButtons buttons, MessageBoxIcon icon) override;

@@ -316,3 +316,16 @@ std::filesystem::path SdlPlatform::TempFolder() {
 }
 
 }  // namespace kv
+
+#include <ctime>
+
+namespace kv {
+
+LocalDateTime SdlPlatform::LocalTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+}  // namespace kv

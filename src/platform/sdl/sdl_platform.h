@@ -43,6 +43,7 @@ class SdlPlatform final : public Platform {
   void SleepMs(uint32_t ms) override;
   void Heartbeat() override {}
   bool DeadlineReached() override { return false; }
+  LocalDateTime LocalTime() override;
 
   MessageBoxAnswer ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
                                   MessageBoxButtons buttons, MessageBoxIcon icon) override;
