@@ -45,33 +45,37 @@ const GameFiles::FolderIndex* GameFiles::Index(FileSystem& fs, const std::string
     std::optional<FolderIndex> index;
     if (auto names = fs.ListFolder(folder)) {
       index.emplace();
-      for (const auto& n : *names) index->emplace(SjisAsciiLower(n), n);  // first in order wins
+      for (const auto& n : *names) (*index)[SjisAsciiLower(n)].push_back(n);  // names come sorted
     }
     it = cache.emplace(folder, std::move(index)).first;
   }
   return it->second ? &*it->second : nullptr;
 }
 
+std::optional<std::string> GameFiles::ResolveFrom(FileSystem& fs, const std::string& folder,
+                                                  const std::vector<std::string>& parts, size_t next) {
+  if (next == parts.size()) return fs.IsFile(folder) ? std::optional<std::string>(folder) : std::nullopt;
+  const FolderIndex* index = Index(fs, folder);
+  if (index == nullptr) return std::nullopt;
+  const std::string& part = parts[next];
+  auto found = index->find(SjisAsciiLower(part));
+  if (found == index->end()) {
+    bool ascii = true;
+    for (char c : part) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
+    if (ascii) return std::nullopt;
+    found = index->find(SjisAsciiLower(SjisToUtf8(part)));
+    if (found == index->end()) return std::nullopt;
+  }
+  for (const std::string& name : found->second) {
+    if (auto path = ResolveFrom(fs, folder.empty() ? name : folder + "/" + name, parts, next + 1)) return path;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> GameFiles::ResolveIn(FileSystem& fs, std::string_view script_name) {
   auto parts = SplitScriptPath(script_name);
   if (!parts) return std::nullopt;
-  std::string path;
-  for (size_t i = 0; i < parts->size(); ++i) {
-    const FolderIndex* index = Index(fs, path);
-    if (index == nullptr) return std::nullopt;
-    const std::string& part = (*parts)[i];
-    auto found = index->find(SjisAsciiLower(part));
-    if (found == index->end()) {
-      bool ascii = true;
-      for (char c : part) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
-      if (ascii) return std::nullopt;
-      found = index->find(SjisAsciiLower(SjisToUtf8(part)));
-      if (found == index->end()) return std::nullopt;
-    }
-    path = path.empty() ? found->second : path + "/" + found->second;
-  }
-  if (!fs.IsFile(path)) return std::nullopt;
-  return path;
+  return ResolveFrom(fs, "", *parts, 0);
 }
 
 std::optional<std::string> GameFiles::Resolve(std::string_view script_name) {

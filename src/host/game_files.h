@@ -1,7 +1,8 @@
 // Game files by the names scripts use. Scripts name files the Windows way ("img\Title.JPG");
 // the resolver maps "\" to "/" and matches each component without regard to ASCII case, and
 // also matches a Shift_JIS name against a stored UTF-8 name. When several stored names differ
-// only by case, the first in byte order wins, so a game resolves the same way every run.
+// only by case, the first in byte order that leads to an existing file wins, so a game resolves
+// the same way every run.
 #pragma once
 
 #include <optional>
@@ -41,9 +42,12 @@ class GameFiles {
   }
 
  private:
-  using FolderIndex = std::unordered_map<std::string, std::string>;
+  // Lower-case name -> stored names that match it, in byte order.
+  using FolderIndex = std::unordered_map<std::string, std::vector<std::string>>;
   const FolderIndex* Index(FileSystem& fs, const std::string& folder);
   std::optional<std::string> ResolveIn(FileSystem& fs, std::string_view script_name);
+  std::optional<std::string> ResolveFrom(FileSystem& fs, const std::string& folder,
+                                         const std::vector<std::string>& parts, size_t next);
 
   FileSystem& game_;
   FileSystem* writable_;

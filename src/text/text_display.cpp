@@ -44,6 +44,28 @@ void ShowTextLine(Engine& e, std::string_view text) {
   }
 }
 
+void PerformDeferredWait(Engine& e, DeferredWait wait) {
+  if (wait == DeferredWait::kClick) WaitForPlayer(e, PlayerWaitKind::kClick);
+  if (wait == DeferredWait::kPage) {
+    WaitForPlayer(e, PlayerWaitKind::kPage);
+    e.text.cursor_column = 0;
+    e.text.cursor_line = 0;
+  }
+}
+
+void FinishTexecWait(Engine& e) {
+  DeferredWait wait = e.text.texec_wait;
+  e.text.texec_wait = DeferredWait::kNone;
+  if (wait == DeferredWait::kPage) {
+    e.text.cursor_column = 0;
+    e.text.cursor_line = 0;
+  } else if (wait == DeferredWait::kClick && e.text.texec_wait_ended_line && e.text.cursor_column != 0) {
+    e.text.cursor_column = 0;
+    ++e.text.cursor_line;
+  }
+  e.text.texec_wait_ended_line = false;
+}
+
 void WaitForPlayer(Engine& e, PlayerWaitKind kind) {
   e.input.left_click = false;
   for (;;) {

@@ -5,6 +5,9 @@
 
 namespace kv {
 
+// A click or page wait that a `textgosub` routine (or a selection) took over from the text line.
+enum class DeferredWait { kNone, kClick, kPage };
+
 struct TextWindow {
   int cursor_column = 0;  // text cursor, in cells
   int cursor_line = 0;
@@ -17,6 +20,14 @@ struct TextWindow {
   bool linepage = false;
   bool linepage2 = false;
   int linepage2_lines = 0;
+  // Set when the text line handed its wait to a routine: `return` hands it back to the line.
+  DeferredWait return_wait = DeferredWait::kNone;
+  // The wait a `textgosub` routine finishes with `texec`.
+  DeferredWait texec_wait = DeferredWait::kNone;
+  // The click wait that `texec` finishes ended a line (a new line follows).
+  bool texec_wait_ended_line = false;
+  // The right-click routine set by `rgosub` (empty: the right-click menu).
+  std::string rgosub_label;
 };
 
 }  // namespace kv

@@ -69,4 +69,20 @@ RunResult RunScript(std::string_view utf8_script) {
   return h.Run();
 }
 
+ReaderHarness::ReaderHarness() : engine(platform, folder) { platform.CreateMainWindow(640, 480); }
+
+void ReaderHarness::Load(std::string_view utf8_text) {
+  ScriptState& s = engine.script;
+  s.buffer = Sjis(utf8_text);
+  s.length = static_cast<int>(s.buffer.size());
+  s.buffer.append(kScriptPadding, '\0');
+  s.pos = 0;
+  s.numbered_source = true;
+  s.file_end_offsets.fill(s.length);
+}
+
+std::string ReaderHarness::Rest() const {
+  return Utf8(std::string_view(engine.script.Ptr(engine.script.pos)));
+}
+
 }  // namespace kv::testing

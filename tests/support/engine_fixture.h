@@ -9,6 +9,7 @@
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
+#include "script/script_error.h"
 
 namespace kv::testing {
 
@@ -53,5 +54,28 @@ class EngineHarness {
 
 // Runs a script and returns the outcome; a one-line helper for tables of small scripts.
 RunResult RunScript(std::string_view utf8_script);
+
+// An engine whose script text is set directly, for driving the readers without a run.
+struct ReaderHarness {
+  ReaderHarness();
+  // Replaces the script text (UTF-8, stored as Shift_JIS) and puts ScriptPos at its start.
+  void Load(std::string_view utf8_text);
+  // The rest of the script from ScriptPos (UTF-8).
+  std::string Rest() const;
+  HeadlessPlatform platform;
+  MemoryFileSystem folder;
+  Engine engine;
+};
+
+// Runs `body` and returns the UTF-8 message of the script error it raised ("" when none).
+template <typename F>
+std::string ErrorOf(F&& body) {
+  try {
+    body();
+  } catch (const ScriptErrorRaised& err) {
+    return Utf8(err.message);
+  }
+  return "";
+}
 
 }  // namespace kv::testing
