@@ -34,16 +34,19 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-// Reverse table, built on first use. Several Shift_JIS codes map to the same code point
-// (NEC and IBM duplicates); the first code in byte order wins, as Windows does for most.
+// Reverse table, built on first use. Several codes map to one code point (NEC and IBM
+// duplicates); like Windows, prefer the first code in byte order outside the NEC-selected IBM
+// rows 0xED and 0xEE, which are used only for characters that exist nowhere else.
 const std::unordered_map<uint32_t, uint16_t>& ReverseTable() {
   static const std::unordered_map<uint32_t, uint16_t> table = [] {
     std::unordered_map<uint32_t, uint16_t> t;
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (LeadIndex(static_cast<uint8_t>(lead)) < 0) continue;
-      for (int trail = 0x40; trail <= 0xFC; ++trail) {
-        uint32_t cp = SjisToCodePoint(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
-        if (cp != 0) t.emplace(cp, static_cast<uint16_t>((lead << 8) | trail));
+    for (bool nec_selected : {false, true}) {
+      for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (LeadIndex(static_cast<uint8_t>(lead)) < 0 || (lead == 0xED || lead == 0xEE) != nec_selected) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+          uint32_t cp = SjisToCodePoint(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
+          if (cp != 0) t.emplace(cp, static_cast<uint16_t>((lead << 8) | trail));
+        }
       }
     }
     return t;

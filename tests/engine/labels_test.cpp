@@ -19,7 +19,7 @@ TEST(Labels, ContinuationOffsetsAndCase) {
   ASSERT_GE(start, 0);
   EXPECT_EQ(e.script.buffer.compare(static_cast<size_t>(start), 8, ";comment"), 0);  // blanks skipped, not the comment
   int after = e.labels.Find("after");
-  EXPECT_EQ(e.script.buffer.compare(static_cast<size_t>(after), 14, ":*not_a_label"), 0);
+  EXPECT_EQ(e.script.buffer.compare(static_cast<size_t>(after), 13, ":*not_a_label"), 0);
   EXPECT_EQ(e.labels.Find("not_a_label"), -1);  // only a "*" that starts a line defines a label
   EXPECT_TRUE(e.label_log.Contains("start"));
 }

@@ -25,7 +25,7 @@ class GameFilesTest : public ::testing::Test {
 TEST_F(GameFilesTest, MatchesEachComponentWithoutRegardToCase) {
   EXPECT_EQ(files_.Resolve("img\\TITLE.JPG"), "img/Title.jpg");
   EXPECT_EQ(files_.Read("SAVE1.DAT"), "save");
-  EXPECT_EQ(files_.Read("img/title.jpg"), std::nullopt);
+  EXPECT_EQ(files_.Read("img/title.jpg"), "title");  // "/" separates too
 }
 
 TEST_F(GameFilesTest, FirstMatchInByteOrderWinsAmongCaseTwins) {
