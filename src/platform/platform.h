@@ -107,6 +107,24 @@ struct ObservedEvent {
   std::vector<EventField> fields;
 };
 
+// What a program started by `winexec` has told the engine so far.
+//
+// The winexec protocol. Windows games hand control back from a started program by posting the
+// window messages 1034 (resume the script) and 1044 (end the engine). There are no window
+// messages to post here, so a program the engine waits for finds, in the environment variable
+// KESTROVAN_CONTROL, the path of an empty file made for it in the engine's private temporary
+// folder, and writes one word into it: "resume" (the script goes on) or "end" (the engine ends
+// as if its window were closed). Case and surrounding blanks do not matter; anything else is
+// ignored. A program that exits without writing a word resumes the script, so a game can never
+// hang on a program that forgot the protocol. Programs started without waiting get no such
+// variable. The headless backend starts nothing: a waiting start takes the next `answer` line
+// of the input ("end" ends, anything else resumes) and resumes at once when none is left.
+enum class ProgramState {
+  kRunning,  // nothing said yet and still running
+  kResume,   // wrote "resume", or exited without a word
+  kEnd,      // wrote "end"
+};
+
 // Thrown by a backend when the engine asks the player something (a message box with a choice)
 // and scripted input has no answer left; the engine ends the run as stalled.
 struct InputExhausted : std::exception {
@@ -165,6 +183,20 @@ class Platform {
   virtual void ReleaseInstanceLock() = 0;
   // A private folder for temporary files, created on first use; removed by the backend at exit.
   virtual std::filesystem::path TempFolder() = 0;
+
+  // --- other programs ---
+  // Opens a URL or an absolute path (bytes as the system takes them) with the desktop's default
+  // handler in a separate process, without waiting; false when nothing could be started.
+  virtual bool OpenWithDefaultHandler(const std::string& target) = 0;
+  // Starts argv[0] (a path, or a bare name looked up in PATH) with `argv` in `working_folder`
+  // (empty: the engine's own) as a separate process, no shell involved; `follow` gives it a
+  // control file (see ProgramState). Returns an id > 0, or 0 when it could not be started.
+  virtual int StartProgram(const std::vector<std::string>& argv, bool follow,
+                           const std::filesystem::path& working_folder) = 0;
+  // What a program started with `follow` has said so far (kResume for an unknown id).
+  virtual ProgramState PollProgram(int id) = 0;
+  // Stops following a started program; it goes on running by itself.
+  virtual void ReleaseProgram(int id) = 0;
 
   // --- observation ---
   // Records an observable event in the transcript (headless); the SDL backend may ignore it.

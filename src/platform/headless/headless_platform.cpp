@@ -343,6 +343,13 @@ MessageBoxAnswer HeadlessPlatform::ShowMessageBox(std::string_view title_sjis, s
   return answer;
 }
 
+ProgramState HeadlessPlatform::PollProgram(int) {
+  if (answers_.empty()) return ProgramState::kResume;
+  std::string a = Lower(answers_.front());
+  answers_.pop_front();
+  return a == "end" ? ProgramState::kEnd : ProgramState::kResume;
+}
+
 bool HeadlessPlatform::AcquireInstanceLock(std::string_view) { return !options_.other_instance_running; }
 
 std::filesystem::path HeadlessPlatform::TempFolder() {

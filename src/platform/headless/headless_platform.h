@@ -83,6 +83,15 @@ class HeadlessPlatform final : public Platform {
 
   void Observe(const ObservedEvent& event) override;
 
+  // Nothing is started; the engine records what it asked for in the transcript.
+  bool OpenWithDefaultHandler(const std::string&) override { return true; }
+  int StartProgram(const std::vector<std::string>&, bool, const std::filesystem::path&) override {
+    return next_program_id_++;
+  }
+  // Takes the next `answer` line: "end" ends, anything else resumes; none left resumes.
+  ProgramState PollProgram(int id) override;
+  void ReleaseProgram(int) override {}
+
  private:
   // Runs the non-event lines at the head of the queue (waits that are over, shots).
   void AdvanceQueue();
@@ -105,6 +114,7 @@ class HeadlessPlatform final : public Platform {
   std::vector<ObservedEvent> events_;
   std::vector<std::string> shot_errors_;
   std::filesystem::path temp_folder_;
+  int next_program_id_ = 1;
 };
 
 // JSON text of one observed event at virtual time `t_ms` (strings converted to UTF-8).

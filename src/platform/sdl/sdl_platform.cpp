@@ -310,6 +310,19 @@ MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view title_sjis, std::s
   return MessageBoxAnswer::kOk;
 }
 
+bool SdlPlatform::OpenWithDefaultHandler(const std::string& target) {
+  // A leading "-" would reach xdg-open as an option; the engine only passes URLs and full paths.
+  if (target.empty() || target[0] == '-') return false;
+  int id = launcher_.Start({"xdg-open", target}, {}, {});
+  launcher_.Release(id);  // nobody waits for the handler
+  return id != 0;
+}
+
+int SdlPlatform::StartProgram(const std::vector<std::string>& argv, bool follow,
+                              const std::filesystem::path& working_folder) {
+  return launcher_.Start(argv, follow ? TempFolder() : std::filesystem::path(), working_folder);
+}
+
 std::filesystem::path SdlPlatform::TempFolder() {
   if (temp_folder_.empty()) temp_folder_ = CreatePrivateTempFolder();
   return temp_folder_;

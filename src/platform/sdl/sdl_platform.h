@@ -54,6 +54,12 @@ class SdlPlatform final : public Platform {
 
   void Observe(const ObservedEvent&) override {}
 
+  bool OpenWithDefaultHandler(const std::string& target) override;
+  int StartProgram(const std::vector<std::string>& argv, bool follow,
+                   const std::filesystem::path& working_folder) override;
+  ProgramState PollProgram(int id) override { return launcher_.Poll(id); }
+  void ReleaseProgram(int id) override { launcher_.Release(id); }
+
  private:
   void Pump();
   void Translate(const SDL_Event& ev);
@@ -71,6 +77,7 @@ class SdlPlatform final : public Platform {
   std::vector<uint8_t> staging_;  // the last frame, top row first
   std::deque<InputEvent> pending_;
   InstanceLock lock_;
+  ProgramLauncher launcher_;
   std::filesystem::path temp_folder_;
 };
 
