@@ -9,13 +9,14 @@
 namespace kv::testing {
 namespace {
 
-RunResult RunGame(EngineHarness& h, const std::string& body) {
-  h.Script("*define\ngame\n*start\n" + body + "\nend\n");
+// Runs `body` after an empty definition block, or as the whole script up to its `end`.
+RunResult RunGame(EngineHarness& h, const std::string& body, bool add_define = true) {
+  h.Script((add_define ? "*define\ngame\n*start\n" : "") + body + "\nend\n");
   return h.Run();
 }
 
-void RunOk(EngineHarness& h, const std::string& body) {
-  RunResult r = RunGame(h, body);
+void RunOk(EngineHarness& h, const std::string& body, bool add_define = true) {
+  RunResult r = RunGame(h, body, add_define);
   ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.message);
 }
 
@@ -53,6 +54,17 @@ TEST(CsvWrite, ScrambledModeScramblesEveryByteAndReadsBack) {
   EXPECT_EQ(Str(h, 0), "ab");
   EXPECT_EQ(Num(h, 1), 3);
   EXPECT_EQ(Str(h, 1), "c");
+}
+
+TEST(CsvWrite, AWordNamesAnAlias) {
+  EngineHarness h;
+  RunOk(h,
+        "*define\n"
+        "stralias who,\"誰\"\nnumalias count,4\nnumalias who,9\n"  // the string alias comes first
+        "game\n*start\n"
+        "csvopen \"out.csv\",\"w\"\ncsvwrite who,count*2,who+\"!\"\ncsvclose",
+        false);
+  EXPECT_EQ(Utf8(h.folder().files().at("out.csv")), "誰,8,誰!");
 }
 
 TEST(CsvWrite, AFileLeftOpenIsStoredWhenTheEngineEnds) {
@@ -110,6 +122,32 @@ TEST(CsvRead, TheEndIsReportedOnceAReadRunsIntoIt) {
     EXPECT_EQ(Num(h, 4), c.eof_after_extra_read);
     EXPECT_EQ(Num(h, 5), 1);  // nothing open: nothing left to read
   }
+}
+
+TEST(CsvRead, AReadingLoopEndsAtTheEndOfAFileWrittenByCsvwrite) {
+  EngineHarness h;
+  RunOk(h,
+        "csvopen \"t.csv\",\"wc\"\ncsvwrite 1,\"a\"\ncsvwrite 2,\"b\"\ncsvwrite 3,\"c\"\ncsvclose\n"
+        "csvopen \"t.csv\",\"rc\"\n"
+        "*loop\n"
+        "csveof %0\nif %0==1 goto *done\n"
+        "csvread %1,$1\nadd %2,%1\nadd $2,$1\ninc %3\ngoto *loop\n"
+        "*done\ncsvclose");
+  EXPECT_EQ(Num(h, 2), 6);
+  EXPECT_EQ(Str(h, 2), "abc");
+  EXPECT_EQ(Num(h, 3), 3);  // three records, no empty fourth
+}
+
+TEST(CsvRead, ReadAndEofClampLimitedVariables) {
+  EngineHarness h;
+  h.File("in.csv", "500,-3");
+  RunOk(h,
+        "intlimit 0,0,100\nintlimit 1,0,100\nintlimit 5,0,0\n"
+        "csvopen \"in.csv\",\"r\"\ncsvread %0\nmov %6,%0\ncsvread %1\n"
+        "atoi %5,\"7\"\ncsveof %9");  // atoi stores without clamping
+  EXPECT_EQ(Num(h, 6), 100);          // clamped by csvread itself
+  EXPECT_EQ(Num(h, 1), 0);
+  EXPECT_EQ(Num(h, 5), 0);  // csveof clamps every limited variable
 }
 
 TEST(CsvRead, FieldsAreCutAtNulAndAtTheStringBuffer) {
