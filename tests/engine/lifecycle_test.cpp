@@ -38,16 +38,19 @@ TEST(Lifecycle, WindowIsShownOnlyAfterTheDefinePassAtTheHeaderSize) {
 
 TEST(Lifecycle, DefineresetReloadsTheScriptAndRerunsTheDefineBlock) {
   EngineHarness h;
-  // %300 is global (kept in memory); %1 is local (cleared by the cycle); the alias is redefined
-  // after the reset without a duplicate error because the cycle empties the alias table.
+  // The label log outlives the cycle and tells the second pass apart. The cycle clears local
+  // variables, reads the global ones again (cleared: there is no "gloval.sav"), and empties the
+  // alias table, so redefining the alias is no duplicate.
   h.Script(
       "*define\nnumalias k,7\nadd %300,1\ngame\n*start\n"
-      "if %300 = 1 mov %1,5 : definereset\n"
-      "mov %301,%1 : end\n");
+      "if lchk *marker mov %301,%1 : mov %302,k : end\n"
+      "goto *marker\n*marker\nmov %1,5 : mov %303,9 : definereset\n");
   RunResult r = h.Run();
   ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.report);
-  EXPECT_EQ(h.engine().vars.num[300], 2);
+  EXPECT_EQ(h.engine().vars.num[300], 1);
   EXPECT_EQ(h.engine().vars.num[301], 0);
+  EXPECT_EQ(h.engine().vars.num[302], 7);
+  EXPECT_EQ(h.engine().vars.num[303], 0);
 }
 
 TEST(Lifecycle, ClosingAsksFirstAndNoKeepsTheGameRunning) {
