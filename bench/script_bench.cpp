@@ -14,9 +14,9 @@
 namespace kv {
 namespace {
 
-// About 2 MB of script with 10,000 labels, comments and text between them.
-std::string BigScript(int labels, size_t bytes) {
-  std::string s = "*define\ngame\n*start\nend\n";
+// About `bytes` of script with `labels` labels and comment lines between them, after `head`.
+std::string BigScript(int labels, size_t bytes, std::string head = "*define\ngame\n*start\nend\n") {
+  std::string s = std::move(head);
   const std::string filler = ";\x82\xa0\x82\xa2\x82\xa4 comment line of a typical length for a game script\n";
   size_t per_label = bytes / static_cast<size_t>(labels);
   for (int i = 0; s.size() < bytes || i < labels; ++i) {
@@ -94,7 +94,7 @@ void BM_StartupWithAliases(benchmark::State& state) {
   for (int i = 0; i < 1000; ++i) script += "numalias n" + std::to_string(i) + "," + std::to_string(i) + "\n";
   for (int i = 0; i < 1000; ++i) script += "stralias s" + std::to_string(i) + ",\"text " + std::to_string(i) + "\"\n";
   script += "game\n*start\nend\n";
-  script += BigScript(2000, (2 << 20) - script.size());
+  script = BigScript(2000, 2 << 20, script);
   RunWhole(state, script);
 }
 BENCHMARK(BM_StartupWithAliases)->Unit(benchmark::kMillisecond);

@@ -20,9 +20,7 @@ void NotImplemented(Engine& e) {
 
 }  // namespace
 
-std::string_view CurrentCommandName(const Engine& e) {
-  return std::string_view(e.exec.token, static_cast<size_t>(e.exec.token_length));
-}
+std::string_view CurrentCommandName(const Engine& e) { return e.exec.command_name; }
 
 CommandRegistry::CommandRegistry() : slots_(kSlots) {
   std::vector<std::span<const CommandEntry>> families = {ControlCommands(), DefineCommands(), VariableCommands(),
@@ -60,15 +58,20 @@ void CommandRegistry::Insert(std::string_view name, CommandHandler handler, bool
   }
 }
 
-CommandHandler CommandRegistry::Find(const char* name, int length, uint32_t hash) const {
+const CommandRegistry::Slot* CommandRegistry::FindSlot(const char* name, int length, uint32_t hash) const {
   for (uint32_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
     const Slot& slot = slots_[i];
     if (slot.handler == nullptr) return nullptr;
     if (slot.hash == hash && slot.name.size() == static_cast<size_t>(length) &&
         std::char_traits<char>::compare(slot.name.data(), name, static_cast<size_t>(length)) == 0) {
-      return slot.handler;
+      return &slot;
     }
   }
+}
+
+CommandHandler CommandRegistry::Find(const char* name, int length, uint32_t hash) const {
+  const Slot* slot = FindSlot(name, length, hash);
+  return slot != nullptr ? slot->handler : nullptr;
 }
 
 CommandHandler CommandRegistry::Find(std::string_view name) const {

@@ -6,11 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "script/executor.h"
+
 namespace kv {
 
 struct Engine;
 
-using CommandHandler = void (*)(Engine&);
 
 struct CommandEntry {
   std::string_view name;
@@ -40,14 +41,16 @@ class CommandRegistry {
   // Implemented names that are not in the vocabulary (a typo in a family table).
   const std::vector<std::string_view>& strays() const { return strays_; }
 
- private:
-  CommandRegistry();
   struct Slot {
     uint32_t hash = 0;
     std::string_view name;
     CommandHandler handler = nullptr;
     bool implemented = false;
   };
+  const Slot* FindSlot(const char* name, int length, uint32_t hash) const;
+
+ private:
+  CommandRegistry();
   void Insert(std::string_view name, CommandHandler handler, bool implemented);
   static constexpr uint32_t kSlots = 2048;  // a power of two, well above twice the vocabulary
   std::vector<Slot> slots_;

@@ -164,6 +164,29 @@ void RunTextLine(Engine& e, bool& announced) {
   if (e.req.reset_pending) RestartGame(e);
 }
 
+// Reads and runs the command at ScriptPos, through the dispatch cache for built-in commands.
+void RunCommand(Engine& e) {
+  ScriptState& s = e.script;
+  const int start = s.pos;
+  DispatchCacheEntry& entry = e.exec.dispatch_cache[static_cast<size_t>(start) & (kDispatchCacheSize - 1)];
+  if (entry.pos == start && !e.req.reset_pending) {
+    s.pos = entry.end;
+    e.exec.command_name = entry.name;
+    entry.handler(e);
+    return;
+  }
+  ReadToken(e);
+  if (!e.req.reset_pending && e.exec.token[0] != '_' && !e.user_commands.Contains(e.exec.command_name)) {
+    const auto* slot = CommandRegistry::Get().FindSlot(e.exec.token, e.exec.token_length, e.exec.token_hash);
+    if (slot != nullptr) {
+      entry = {start, s.pos, slot->handler, slot->name};
+      slot->handler(e);
+      return;
+    }
+  }
+  DispatchCommand(e);
+}
+
 // One statement. Returns true when the loop must return.
 bool Step(Engine& e, bool& announced) {
   ScriptState& s = e.script;
@@ -217,8 +240,7 @@ bool Step(Engine& e, bool& announced) {
   }
   const uint8_t lc = Lower(c);
   if ((lc >= 'a' && lc <= 'z') || c == '_') {
-    ReadToken(e);
-    DispatchCommand(e);
+    RunCommand(e);
     if (e.exec.step_execution) {
       e.platform.ShowMessageBox(msg::kTitleStep, msg::kMsgStep, MessageBoxButtons::kOk, MessageBoxIcon::kNone);
     }
@@ -251,6 +273,7 @@ uint8_t ReadToken(Engine& e) {
   out[n] = 0;
   e.exec.token_length = n;
   e.exec.token_hash = hash;
+  e.exec.command_name = std::string_view(out, static_cast<size_t>(n));
   while (s.Cur() == ' ' || s.Cur() == '\t') ++s.pos;
   return s.Cur();
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -44,10 +45,24 @@ struct ExprLevel {
   char add;
 };
 
+using CommandHandler = void (*)(Engine&);
+
+// A statement start whose command name has been read and looked up before. The script text does
+// not change where commands are (the executor's only rewrite is of text-line brackets), so the
+// next visit can skip reading the name; `defsub` and loading a script clear the cache.
+struct DispatchCacheEntry {
+  int pos = -1;  // statement start
+  int end = 0;   // ScriptPos after the name and its blanks
+  CommandHandler handler = nullptr;
+  std::string_view name;  // the built-in's own name
+};
+constexpr int kDispatchCacheSize = 4096;  // a power of two
+
 struct ExecState {
   Pass pass = Pass::kGame;
   // The command being dispatched, lower case, as ReadToken left it.
   char token[kTokenBufferSize] = {};
+  std::string_view command_name;  // the command being run: in `token` or a built-in's name
   int token_length = 0;
   uint32_t token_hash = 0;
   std::vector<uint8_t> read_marks;  // ReadMarks: one bit per script byte, empty until kidokuskip
@@ -58,6 +73,10 @@ struct ExecState {
   std::vector<ExprLevel> expr_levels;
   std::string name_scratch;  // alias names read by the operand readers
   std::string text_scratch;  // the text line being assembled
+  std::vector<DispatchCacheEntry> dispatch_cache = std::vector<DispatchCacheEntry>(kDispatchCacheSize);
+  void ClearDispatchCache() {
+    for (auto& entry : dispatch_cache) entry.pos = -1;
+  }
 };
 
 // Runs statements until the pass must end (see the return conditions in executor.cpp).

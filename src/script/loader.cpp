@@ -123,6 +123,7 @@ void LoadScript(Engine& e) {
   text.append(kScriptPadding, '\0');
   s.buffer = std::move(text);
   s.pos = 0;
+  e.exec.ClearDispatchCache();
   ApplyHeader(e);
 }
 
