@@ -21,6 +21,8 @@ constexpr int kStatementsPerHeartbeat = 1 << 16;
 
 uint8_t Lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
 
+bool IsSeparator(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~'; }
+
 void FireClickTrap(Engine& e, bool clear_wait_flags) {
   TrapState& t = e.traps;
   if (t.click_state == 2) return;
@@ -204,7 +206,14 @@ bool Step(Engine& e, bool& announced) {
     case '\n':
     case ' ':
     case ':':
-    case '~': ++s.pos; return false;
+    case '~':
+      // A run of separators is taken in one step: nothing can happen between them, and each
+      // byte still gets its read mark.
+      do {
+        ++s.pos;
+        if (!e.exec.read_marks.empty()) UpdateReadMarks(e);
+      } while (IsSeparator(s.Cur()));
+      return false;
     case '*': {
       ++s.pos;
       ReadName(e, e.exec.name_scratch);

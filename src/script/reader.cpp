@@ -46,9 +46,9 @@ int32_t Apply(Engine& e, char op, int32_t left, int32_t right) {
   return op == '/' ? left / right : left % right;
 }
 
-bool IsModWord(const ScriptState& s) {
-  uint8_t c = s.Cur();
-  if (c != 'm' && c != 'M') return false;
+inline bool IsModWord(const ScriptState& s) {
+  const uint8_t c = s.Cur();
+  if ((c | 0x20) != 'm') return false;
   uint8_t after = s.At(s.pos + 3);
   return Lower(s.At(s.pos + 1)) == 'o' && Lower(s.At(s.pos + 2)) == 'd' &&
          (after == ' ' || after == '\t' || after == '\n');
