@@ -58,6 +58,16 @@ struct DispatchCacheEntry {
 };
 constexpr int kDispatchCacheSize = 4096;  // a power of two
 
+// A numeric operand or variable parameter in its simplest form ("%12", "345", "$3"), read once
+// per place: later reads take the variable number or the value from here.
+struct OperandCacheEntry {
+  int pos = -1;  // where the reader started
+  int end = 0;   // ScriptPos after the operand and its blanks
+  int32_t value = 0;  // the literal's value, or the variable number
+  int8_t kind = 0;    // 0 literal, 1 "%n", 2 "$n"
+};
+constexpr int kOperandCacheSize = 4096;  // a power of two
+
 struct ExecState {
   Pass pass = Pass::kGame;
   // The command being dispatched, lower case, as ReadToken left it.
@@ -74,8 +84,13 @@ struct ExecState {
   std::string name_scratch;  // alias names read by the operand readers
   std::string text_scratch;  // the text line being assembled
   std::vector<DispatchCacheEntry> dispatch_cache = std::vector<DispatchCacheEntry>(kDispatchCacheSize);
+  std::vector<OperandCacheEntry> number_cache = std::vector<OperandCacheEntry>(kOperandCacheSize);
+  std::vector<OperandCacheEntry> target_cache = std::vector<OperandCacheEntry>(kOperandCacheSize);
+  // Forgets everything read from the script text (a new script, a new user command).
   void ClearDispatchCache() {
     for (auto& entry : dispatch_cache) entry.pos = -1;
+    for (auto& entry : number_cache) entry.pos = -1;
+    for (auto& entry : target_cache) entry.pos = -1;
   }
 };
 

@@ -46,12 +46,43 @@ int32_t Apply(Engine& e, char op, int32_t left, int32_t right) {
   return op == '/' ? left / right : left % right;
 }
 
-inline bool IsModWord(const ScriptState& s) {
-  const uint8_t c = s.Cur();
+inline bool IsModWordAt(const ScriptState& s, int at) {
+  const uint8_t c = s.At(at);
   if ((c | 0x20) != 'm') return false;
-  uint8_t after = s.At(s.pos + 3);
-  return Lower(s.At(s.pos + 1)) == 'o' && Lower(s.At(s.pos + 2)) == 'd' &&
-         (after == ' ' || after == '\t' || after == '\n');
+  uint8_t after = s.At(at + 3);
+  return Lower(s.At(at + 1)) == 'o' && Lower(s.At(at + 2)) == 'd' && (after == ' ' || after == '\t' || after == '\n');
+}
+inline bool IsModWord(const ScriptState& s) { return IsModWordAt(s, s.pos); }
+
+// Reads "%digits" (kind 1), "$digits" (kind 2, when allowed) or "digits" (kind 0) and the blanks
+// after it, starting at `at` (after blanks). Returns false for any other form, for more digits
+// than a number may have and for variable numbers out of range: the full readers handle those.
+bool ReadSimpleOperand(const ScriptState& s, int at, bool allow_string, OperandCacheEntry& out) {
+  uint8_t c = s.At(at);
+  int8_t kind = 0;
+  if (c == '%' || (c == '$' && allow_string)) {
+    kind = c == '%' ? 1 : 2;
+    ++at;
+  }
+  if (!IsDigit(s.At(at))) return false;
+  uint32_t v = 0;
+  int digits = 0;
+  while (IsDigit(s.At(at))) {
+    if (++digits > kMaxDigits) return false;
+    v = v * 10u + static_cast<uint32_t>(s.At(at) - '0');
+    ++at;
+  }
+  if (kind != 0 && v >= static_cast<uint32_t>(kVariableCount)) return false;
+  while (IsBlank(s.At(at))) ++at;
+  out.end = at;
+  out.value = static_cast<int32_t>(v);
+  out.kind = kind;
+  return true;
+}
+
+bool ContinuesExpression(const ScriptState& s, int at) {
+  const uint8_t n = s.At(at);
+  return n == '(' || n == ')' || n == '+' || n == '-' || n == '*' || n == '/' || IsModWordAt(s, at);
 }
 
 }  // namespace
@@ -145,6 +176,23 @@ int32_t ReadNumberTerm(Engine& e) {
 // additive level, so 2*-3 is (2*0)-3.
 int32_t ReadNumber(Engine& e) {
   auto& s = e.script;
+  {
+    // A simple operand read here before.
+    OperandCacheEntry& entry = e.exec.number_cache[static_cast<size_t>(s.pos) & (kOperandCacheSize - 1)];
+    if (entry.pos == s.pos) {
+      s.pos = entry.end;
+      return entry.kind == 0 ? entry.value : e.vars.num[static_cast<size_t>(entry.value)];
+    }
+    int at = s.pos;
+    while (IsBlank(s.At(at))) ++at;
+    OperandCacheEntry simple;
+    if (ReadSimpleOperand(s, at, false, simple) && !ContinuesExpression(s, simple.end)) {
+      simple.pos = s.pos;
+      entry = simple;
+      s.pos = simple.end;
+      return simple.kind == 0 ? simple.value : e.vars.num[static_cast<size_t>(simple.value)];
+    }
+  }
   {
     // Fast path: one operand that nothing continues, the common case.
     const int save = s.pos;
@@ -350,6 +398,23 @@ int32_t ReadColor(Engine& e, int offset) {
 
 VarTarget ReadVarTarget(Engine& e) {
   VarTarget t;
+  auto& s = e.script;
+  OperandCacheEntry& entry = e.exec.target_cache[static_cast<size_t>(s.pos) & (kOperandCacheSize - 1)];
+  if (entry.pos != s.pos) {
+    int at = s.pos;
+    while (IsBlank(s.At(at))) ++at;
+    OperandCacheEntry simple;
+    if (ReadSimpleOperand(s, at, true, simple) && simple.kind != 0) {
+      simple.pos = s.pos;
+      entry = simple;
+    }
+  }
+  if (entry.pos == s.pos) {
+    s.pos = entry.end;
+    t.kind = entry.kind == 1 ? VarTarget::Kind::kNum : VarTarget::Kind::kStr;
+    t.index = entry.value;
+    return t;
+  }
   uint8_t c = SkipBlanks(e);
   if (c == '%' || c == '$') {
     ++e.script.pos;
