@@ -293,7 +293,7 @@ void cmd_defsub(Engine& e) {
   ReadToken(e);
   if (e.exec.token[0] == '_') ScriptError(e, msg::kTitleError, msg::kMsgDefsubUnderscore);
   e.user_commands.Add(std::string(CurrentCommandName(e)));
-  e.exec.ClearDispatchCache();  // the new name may hide a built-in at a cached place
+  e.exec.ClearParseCaches();  // the new name may hide a built-in at a cached place
 }
 
 void cmd_getparam(Engine& e) {

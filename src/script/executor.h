@@ -87,7 +87,7 @@ struct ExecState {
   std::vector<OperandCacheEntry> number_cache = std::vector<OperandCacheEntry>(kOperandCacheSize);
   std::vector<OperandCacheEntry> target_cache = std::vector<OperandCacheEntry>(kOperandCacheSize);
   // Forgets everything read from the script text (a new script, a new user command).
-  void ClearDispatchCache() {
+  void ClearParseCaches() {
     for (auto& entry : dispatch_cache) entry.pos = -1;
     for (auto& entry : number_cache) entry.pos = -1;
     for (auto& entry : target_cache) entry.pos = -1;

@@ -74,6 +74,15 @@ int32_t ParseDecimalPrefix(std::string_view text) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+void SetScriptText(Engine& e, std::string text) {
+  ScriptState& s = e.script;
+  s.length = static_cast<int>(text.size());
+  text.append(kScriptPadding, '\0');
+  s.buffer = std::move(text);
+  s.pos = 0;
+  e.exec.ClearParseCaches();
+}
+
 void ScrambleBytes(std::string& data, uint8_t key) {
   for (char& c : data) c = static_cast<char>(static_cast<uint8_t>(c) ^ key);
 }
@@ -119,11 +128,7 @@ void LoadScript(Engine& e) {
     s.buffer.assign(kScriptPadding, '\0');
     ScriptError(e, msg::kTitleScriptError, msg::kMsgScriptTooLarge);
   }
-  s.length = static_cast<int>(text.size());
-  text.append(kScriptPadding, '\0');
-  s.buffer = std::move(text);
-  s.pos = 0;
-  e.exec.ClearDispatchCache();
+  SetScriptText(e, std::move(text));
   ApplyHeader(e);
 }
 

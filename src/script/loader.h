@@ -18,6 +18,9 @@ constexpr uint8_t kScrambleKeyZat = 0xA5;
 // global variable). Missing files are skipped; nothing here reports an error.
 void LoadScript(Engine& e);
 
+// Replaces the script text (ScriptPos 0) and forgets what the executor cached about the old one.
+void SetScriptText(Engine& e, std::string text);
+
 // Scrambles or unscrambles (the same operation) script bytes with a key.
 void ScrambleBytes(std::string& data, uint8_t key);
 

@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
 #include "script/dispatch.h"
+#include "script/loader.h"
 #include "script/script_error.h"
 #include "support/engine_fixture.h"
 
@@ -220,8 +221,7 @@ class TagReader {
   void Run(std::string_view line, std::string_view params, int depth = 1, int32_t slot = 0) {
     ScriptState& s = engine_.script;
     const std::string text = Sjis(line);
-    s.buffer = text + "\n" + Sjis(params) + "\n" + std::string(kScriptPadding, '\0');
-    s.length = static_cast<int>(s.buffer.size()) - kScriptPadding;
+    SetScriptText(engine_, text + "\n" + Sjis(params) + "\n");
     s.pos = static_cast<int>(text.size()) + 1;
     params_end_ = s.length - 1;
     engine_.stack.depth = depth;

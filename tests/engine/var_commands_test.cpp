@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
 #include "script/dispatch.h"
+#include "script/loader.h"
 #include "script/script_error.h"
 #include "support/engine_fixture.h"
 
@@ -433,9 +434,7 @@ class IdleEngine {
   Engine& e() { return engine_; }
   // Loads the text and runs the command whose parameters follow it.
   void Call(std::string_view command, std::string_view params) {
-    engine_.script.buffer = Sjis(params) + "\n" + std::string(kScriptPadding, '\0');
-    engine_.script.length = static_cast<int>(engine_.script.buffer.size()) - kScriptPadding;
-    engine_.script.pos = 0;
+    SetScriptText(engine_, Sjis(params) + "\n");
     CommandRegistry::Get().Find(command)(engine_);
   }
 

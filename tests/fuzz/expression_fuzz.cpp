@@ -6,6 +6,7 @@
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
+#include "script/loader.h"
 #include "script/reader.h"
 #include "script/script_error.h"
 
@@ -13,10 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::HeadlessPlatform platform;
   kv::MemoryFileSystem folder;
   kv::Engine engine(platform, folder);
+  kv::SetScriptText(engine, std::string(reinterpret_cast<const char*>(data), size));
   kv::ScriptState& s = engine.script;
-  s.buffer.assign(reinterpret_cast<const char*>(data), size);
-  s.length = static_cast<int>(size);
-  s.buffer.append(kv::kScriptPadding, '\0');
   s.numbered_source = true;
   s.file_end_offsets.fill(s.length);
   for (auto* reader : {+[](kv::Engine& e) { kv::ReadNumber(e); }, +[](kv::Engine& e) { kv::ReadString(e); },

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "common/sjis.h"
+#include "script/loader.h"
 
 namespace kv::testing {
 
 std::string Sjis(std::string_view utf8) { return Utf8ToSjis(utf8); }
 std::string Utf8(std::string_view sjis) { return SjisToUtf8(sjis); }
 
-EngineHarness::EngineHarness(HeadlessOptions options) : options_(options) {}
+EngineHarness::EngineHarness(HeadlessOptions options) : options_(options) {
+  // A script that never ends fails its test instead of hanging the suite.
+  if (!options_.timeout_ms) options_.timeout_ms = 10 * 60 * 1000;
+}
 
 EngineHarness& EngineHarness::File(const std::string& name, std::string_view utf8_text) {
   folder_.Put(name, Sjis(utf8_text));
@@ -72,11 +76,8 @@ RunResult RunScript(std::string_view utf8_script) {
 ReaderHarness::ReaderHarness() : engine(platform, folder) { platform.CreateMainWindow(640, 480); }
 
 void ReaderHarness::Load(std::string_view utf8_text) {
+  SetScriptText(engine, Sjis(utf8_text));
   ScriptState& s = engine.script;
-  s.buffer = Sjis(utf8_text);
-  s.length = static_cast<int>(s.buffer.size());
-  s.buffer.append(kScriptPadding, '\0');
-  s.pos = 0;
   s.numbered_source = true;
   s.file_end_offsets.fill(s.length);
 }
