@@ -3,6 +3,7 @@
 // Every name goes through the game-file resolver, which refuses names that climb out of the
 // game folder or are absolute; files the engine writes go to the writable folder, and files
 // read are looked for there first, so a game sees what it wrote.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +46,7 @@ bool LooseFileExists(Engine& e, std::string_view name) {
 
 // Text up to the first NUL byte, as the C string it would be in the engine's buffers.
 std::string UpToNul(std::string text) {
-  size_t nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
+  text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
   return text;
 }
 
