@@ -12,6 +12,9 @@ if [ -z "${INSIDE_XVFB:-}" ]; then
   INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+# In sanitizer builds the desktop libraries SDL loads (D-Bus, X11) keep memory to the end;
+# the engine's own leaks are checked by the in-process tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 log=$(mktemp)
 "$kestrovan" "$game" >"$log" 2>&1 &
 pid=$!
