@@ -75,7 +75,7 @@ TEST(ControlIf, ConditionsOperatorsAndTheRestOfTheLine) {
       "if %0 mod 2 = 1 mov %7,1\n"
       "if \"abc\" < \"abd\" mov %8,1\n"
       "if \"ab\" < \"abc\" mov %9,1\n"
-      "if \"\x82\xa0\" > \"z\" mov %10,1\n"
+      u8"if \"あ\" > \"z\" mov %10,1\n"
       "if 3 <> 4 mov %11,1\nif 3 != 3 mov %12,1\nif 3 >= 3 mov %13,1\nif 2 <= 1 mov %14,1\n"
       "if 1 > 2 mov %15,1:mov %16,1\n"
       "end\n");
@@ -141,19 +141,21 @@ TEST(ControlJumps, GosubReturnNoreturnAndTheirStackErrors) {
 }
 
 TEST(ControlJumps, SkipJumpfJumpbAndTablegoto) {
-  Ran skip("skip 2\nmov %1,1\nmov %2,1\nmov %3,1\nskip 2\n*back\nmov %4,1\nend\n");
-  EXPECT_EQ(skip.Num(1) + skip.Num(2), 0);
+  // skip 2 goes on at the second line below it, skipping one.
+  Ran skip("skip 2\nmov %1,1\nmov %2,1\nskip 2\n*not_run\nmov %3,1\nend\n");
+  EXPECT_EQ(skip.Num(1), 0);
+  EXPECT_EQ(skip.Num(2), 1);
   EXPECT_EQ(skip.Num(3), 1);
   Ran back("mov %0,0\n*loop\nadd %0,1\nif %0 < 3 skip -1\nend\n");
   EXPECT_EQ(back.Num(0), 3);
   // ミ ends in the byte 0x7E: it must not count as a mark.
-  Ran marks(u8"jumpf\nmov %1,1\n;ミ\n~mov %2,1\nif %2 < 3 add %2,1 : jumpb\nend\n");
+  Ran marks(u8"jumpf\n;ミ\nmov %1,1\nmov %2,5\n~add %2,1\nif %2 < 3 jumpb\nend\n");
   EXPECT_EQ(marks.Num(1), 0);
   EXPECT_EQ(marks.Num(2), 3);
   Ran table("tablegoto 2,*a,*b,*c\n*a\nmov %1,1\n*b\nmov %2,1\n*c\nmov %3,1\nend\n");
   EXPECT_EQ(table.Num(1) + table.Num(2), 0);
   EXPECT_EQ(table.Num(3), 1);
-  EXPECT_EQ(Utf8(RunScript(std::string(kHead) + "skip 5\n").message), u8"SKIPがスクリプトの範囲を飛び出しました。");
+  EXPECT_EQ(Utf8(RunScript(std::string(kHead) + "skip 500\n").message), u8"SKIPがスクリプトの範囲を飛び出しました。");
   EXPECT_EQ(Utf8(RunScript(std::string(kHead) + "jumpf\n").message), u8"jumpf命令が~を見つけられませんでした。");
   EXPECT_EQ(Utf8(RunScript(u8"*define\ngame\n*start\n;ミ\njumpb\n").message), u8"jumpb命令が~を見つけられませんでした。");
 }
