@@ -158,7 +158,8 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
   for (const std::string& e : platform.shot_errors()) err << "kestrovan: shot: " << e << "\n";
   if (!cl.screenshot_file.empty()) {
     std::string error;
-    if (!WriteFrameFile(cl.screenshot_file, platform.LastFrame(), &error)) err << "kestrovan: screenshot: " << error << "\n";
+    if (!WriteFrameFile(cl.screenshot_file, platform.LastFrame(), &error))
+      err << "kestrovan: screenshot: " << error << "\n";
   }
   platform.Observe({"exit", {{"code", int64_t{code}}}});
   return code;

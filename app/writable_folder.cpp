@@ -14,7 +14,7 @@ fs::path WritableFolderFor(const std::string& game_dir) {
   fs::path full = fs::weakly_canonical(fs::absolute(game_dir, ec), ec);
   const char* xdg = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
-  fs::path base = xdg != nullptr && *xdg != 0 ? fs::path(xdg)
+  fs::path base = xdg != nullptr && *xdg != 0     ? fs::path(xdg)
                   : home != nullptr && *home != 0 ? fs::path(home) / ".local" / "share"
                                                   : fs::temp_directory_path(ec);
   std::ostringstream name;

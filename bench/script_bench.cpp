@@ -84,8 +84,7 @@ void BM_ForLoopAdd10M(benchmark::State& state) {
 BENCHMARK(BM_ForLoopAdd10M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ForLoopIfAndStringMov10M(benchmark::State& state) {
-  RunWhole(state,
-           "*define\ngame\n*start\nfor %0=1 to 10000000 : add %1,%0 : if %0 > 5 mov $1,\"abc\"\nnext\nend\n");
+  RunWhole(state, "*define\ngame\n*start\nfor %0=1 to 10000000 : add %1,%0 : if %0 > 5 mov $1,\"abc\"\nnext\nend\n");
 }
 BENCHMARK(BM_ForLoopIfAndStringMov10M)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -49,10 +49,10 @@ struct Engine {
 
 // How a run of the engine ended.
 enum class EngineOutcome {
-  kEnded,            // `end`, or the window was closed
-  kScriptError,      // a script error was reported
-  kStalled,          // waiting for input that will not come, or the time limit passed
-  kStartupRefused,   // a second copy, or a display without enough colours
+  kEnded,           // `end`, or the window was closed
+  kScriptError,     // a script error was reported
+  kStalled,         // waiting for input that will not come, or the time limit passed
+  kStartupRefused,  // a second copy, or a display without enough colours
 };
 
 struct RunResult {

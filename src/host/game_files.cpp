@@ -78,9 +78,7 @@ std::optional<std::string> GameFiles::ResolveIn(FileSystem& fs, std::string_view
   return ResolveFrom(fs, "", *parts, 0);
 }
 
-std::optional<std::string> GameFiles::Resolve(std::string_view script_name) {
-  return ResolveIn(game_, script_name);
-}
+std::optional<std::string> GameFiles::Resolve(std::string_view script_name) { return ResolveIn(game_, script_name); }
 
 std::optional<std::string> GameFiles::Read(std::string_view script_name) {
   auto path = Resolve(script_name);

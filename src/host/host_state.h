@@ -24,7 +24,7 @@ struct HostState {
   bool window_shown = false;
   bool fullscreen = false;
   bool instance_locked = false;
-  bool timer_running = false;  // the 30 ms window timer
+  bool timer_running = false;       // the 30 ms window timer
   bool define_reset_cycle = false;  // the current initialisation cycle follows a definereset
   int statements_since_heartbeat = 0;
   uint32_t rand_state = 1;  // the C library's random generator, seeded from the clock

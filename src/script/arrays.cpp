@@ -61,7 +61,8 @@ void ArrayDeclare(Engine& e, int32_t number, const int32_t* bounds, int count) {
   rec.dimensions = count;
   int64_t elements = 1;
   for (int k = 0; k < count; ++k) {
-    if (bounds[k] < 0) ScriptError(e, msg::kTitleError, FormatMessage(msg::kMsgNegativeSubscript, {std::to_string(bounds[k])}));
+    if (bounds[k] < 0)
+      ScriptError(e, msg::kTitleError, FormatMessage(msg::kMsgNegativeSubscript, {std::to_string(bounds[k])}));
     rec.bounds[static_cast<size_t>(k)] = bounds[k];
     elements *= int64_t{bounds[k]} + 1;
     if (elements > kMaxArrayElements) ScriptError(e, msg::kTitleError, msg::kMsgArrayTooLarge);
@@ -80,9 +81,9 @@ size_t ElementIndex(Engine& e, const ArrayRecord& rec, const ArrayRef& ref) {
     int32_t bound = rec.bounds[static_cast<size_t>(k)];
     if (sub < 0) ScriptError(e, msg::kTitleError, FormatMessage(msg::kMsgNegativeSubscript, {std::to_string(sub)}));
     if (sub > bound) {
-      ScriptError(e, msg::kTitleError,
-                  FormatMessage(msg::kMsgSubscriptRange,
-                                {std::to_string(k + 1), std::to_string(bound), std::to_string(sub)}));
+      ScriptError(
+          e, msg::kTitleError,
+          FormatMessage(msg::kMsgSubscriptRange, {std::to_string(k + 1), std::to_string(bound), std::to_string(sub)}));
     }
     index = index * (int64_t{bound} + 1) + sub;
   }

@@ -71,7 +71,9 @@ void ScanToNext(Engine& e) {
   }
 }
 
-bool LoopIsOver(int32_t value, int32_t end, int32_t step) { return (value > end && step > 0) || (value < end && step < 0); }
+bool LoopIsOver(int32_t value, int32_t end, int32_t step) {
+  return (value > end && step > 0) || (value < end && step < 0);
+}
 
 void cmd_for(Engine& e) {
   ScriptState& s = e.script;

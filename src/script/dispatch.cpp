@@ -100,7 +100,8 @@ void DispatchCommand(Engine& e) {
     ++name;
     --length;
     hash = TokenHash(name, length);
-  } else if (!e.user_commands.names.empty() && e.user_commands.Contains(std::string_view(name, static_cast<size_t>(length)))) {
+  } else if (!e.user_commands.names.empty() &&
+             e.user_commands.Contains(std::string_view(name, static_cast<size_t>(length)))) {
     if (e.stack.depth >= kCallStackSize) ScriptError(e, msg::kTitleStackError, msg::kMsgDefsubOverflow);
     e.stack.slots[static_cast<size_t>(e.stack.depth++)] = e.script.pos;
     GotoLabel(e, std::string_view(name, static_cast<size_t>(length)));

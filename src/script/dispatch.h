@@ -12,7 +12,6 @@ namespace kv {
 
 struct Engine;
 
-
 struct CommandEntry {
   std::string_view name;
   CommandHandler handler;

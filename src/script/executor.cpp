@@ -100,8 +100,7 @@ bool AppendWithinLimit(std::string& text, std::string_view piece) {
 
 void RunTextLine(Engine& e, bool& announced) {
   ScriptState& s = e.script;
-  if (!announced && e.text.pretextgosub &&
-      (s.pos == 0 || s.At(s.pos - 1) == '\n' || s.At(s.pos - 1) == '\r')) {
+  if (!announced && e.text.pretextgosub && (s.pos == 0 || s.At(s.pos - 1) == '\n' || s.At(s.pos - 1) == '\r')) {
     // The save point for a game-pass line is taken here once save files exist.
     CallPretextgosub(e, announced);
     return;

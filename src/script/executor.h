@@ -10,7 +10,7 @@ namespace kv {
 
 struct Engine;
 
-constexpr int kTokenBufferSize = 256;  // a command name holds at most 254 characters
+constexpr int kTokenBufferSize = 256;     // a command name holds at most 254 characters
 constexpr int kTextLineBufferSize = 500;  // assembled text line, terminator included
 
 enum class Pass { kGame = 0, kDefine = 1 };
@@ -25,8 +25,8 @@ struct TrapState {
   uint32_t timer_due_ms = 0;
   int click_state = 0;
   int timer_state = 0;
-  bool trap2 = false;     // also fires while skip mode is on
-  bool lr_trap = false;   // right-click variants
+  bool trap2 = false;    // also fires while skip mode is on
+  bool lr_trap = false;  // right-click variants
   bool r_trap = false;
   bool lr_trap2 = false;
   bool left_click_during_wait = false;
@@ -61,8 +61,8 @@ constexpr int kDispatchCacheSize = 4096;  // a power of two
 // A numeric operand or variable parameter in its simplest form ("%12", "345", "$3"), read once
 // per place: later reads take the variable number or the value from here.
 struct OperandCacheEntry {
-  int pos = -1;  // where the reader started
-  int end = 0;   // ScriptPos after the operand and its blanks
+  int pos = -1;       // where the reader started
+  int end = 0;        // ScriptPos after the operand and its blanks
   int32_t value = 0;  // the literal's value, or the variable number
   int8_t kind = 0;    // 0 literal, 1 "%n", 2 "$n"
 };

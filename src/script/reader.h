@@ -46,7 +46,7 @@ uint8_t ReadName(Engine& e, std::string& out);
 struct VarTarget {
   enum class Kind { kNone, kNum, kStr, kArray };
   Kind kind = Kind::kNone;
-  int index = 0;  // variable number for kNum and kStr
+  int index = 0;   // variable number for kNum and kStr
   ArrayRef array;  // for kArray
 };
 // Reads a variable parameter after blanks; kNone (nothing consumed) when the next byte is not

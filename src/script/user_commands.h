@@ -9,7 +9,7 @@
 namespace kv {
 
 struct UserCommands {
-  std::vector<std::string> names;  // in order of definition
+  std::vector<std::string> names;              // in order of definition
   std::unordered_map<std::string, int> first;  // name -> first definition
 
   void Clear() {
@@ -20,9 +20,7 @@ struct UserCommands {
     first.emplace(name, static_cast<int>(names.size()));
     names.push_back(std::move(name));
   }
-  bool Contains(std::string_view name) const {
-    return !names.empty() && first.find(std::string(name)) != first.end();
-  }
+  bool Contains(std::string_view name) const { return !names.empty() && first.find(std::string(name)) != first.end(); }
 };
 
 }  // namespace kv

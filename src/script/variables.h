@@ -33,15 +33,15 @@ struct StrAliasEntry {
 };
 
 struct Variables {
-  std::array<int32_t, kVariableCount> num{};  // NumVar
-  std::array<std::string, kVariableCount> str;  // StrVar (Shift_JIS)
+  std::array<int32_t, kVariableCount> num{};          // NumVar
+  std::array<std::string, kVariableCount> str;        // StrVar (Shift_JIS)
   std::array<int32_t, kVariableCount> lower_limit{};  // IntLimits; -1 upper = no limits
   std::array<int32_t, kVariableCount> upper_limit{};
   int global_border = 200;  // GlobalBorder, kept within 0 ... 4096
   // Variables whose upper bound is set, so that clamping costs nothing when there are none.
   std::vector<int> limited;
 
-  std::vector<ArrayRecord> arrays;  // NumArray, in declaration order
+  std::vector<ArrayRecord> arrays;               // NumArray, in declaration order
   std::unordered_map<int32_t, int> array_index;  // array number -> position in `arrays`
   std::vector<NumAliasEntry> num_aliases;
   std::vector<StrAliasEntry> str_aliases;

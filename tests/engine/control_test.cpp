@@ -157,7 +157,8 @@ TEST(ControlJumps, SkipJumpfJumpbAndTablegoto) {
   EXPECT_EQ(table.Num(3), 1);
   EXPECT_EQ(Utf8(RunScript(std::string(kHead) + "skip 500\n").message), u8"SKIPがスクリプトの範囲を飛び出しました。");
   EXPECT_EQ(Utf8(RunScript(std::string(kHead) + "jumpf\n").message), u8"jumpf命令が~を見つけられませんでした。");
-  EXPECT_EQ(Utf8(RunScript(u8"*define\ngame\n*start\n;ミ\njumpb\n").message), u8"jumpb命令が~を見つけられませんでした。");
+  EXPECT_EQ(Utf8(RunScript(u8"*define\ngame\n*start\n;ミ\njumpb\n").message),
+            u8"jumpb命令が~を見つけられませんでした。");
 }
 
 TEST(ControlUserCommands, DefsubGetparamAndReturnBehindTheArguments) {
@@ -175,8 +176,8 @@ TEST(ControlUserCommands, DefsubGetparamAndReturnBehindTheArguments) {
   EXPECT_EQ(Utf8(v.str[11]), "*lab");
   EXPECT_EQ(v.num[12], 20);  // the variable's number, not its value
   EXPECT_EQ(v.num[13], 3);
-  EXPECT_EQ(v.num[11], 1);   // the caller went on behind its arguments
-  EXPECT_EQ(v.num[14], 0);   // _goto is the built-in even with a user goto defined
+  EXPECT_EQ(v.num[11], 1);  // the caller went on behind its arguments
+  EXPECT_EQ(v.num[14], 0);  // _goto is the built-in even with a user goto defined
   EXPECT_EQ(v.num[15], 1);
   EXPECT_EQ(v.num[16], 0);
   struct Case {

@@ -1,9 +1,10 @@
 // The command vocabulary and its registry.
+#include "script/dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "script/dispatch.h"
 #include "support/engine_fixture.h"
 
 namespace kv {

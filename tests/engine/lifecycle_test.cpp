@@ -103,8 +103,9 @@ TEST(Lifecycle, TwoEnginesRunSideBySideWithoutSharingState) {
 
 TEST(Lifecycle, ModeSwitchesAndVersionTextAreKept) {
   EngineHarness h;
-  h.Script("*define\nmode_ext\nmode_wave_demo\nmode_morvel\nmode_vexa\nerrorsave\nnoloaderror\n"
-           "versionstr \"v2\",\"me\"\ngame\n*start\nend\n");
+  h.Script(
+      "*define\nmode_ext\nmode_wave_demo\nmode_morvel\nmode_vexa\nerrorsave\nnoloaderror\n"
+      "versionstr \"v2\",\"me\"\ngame\n*start\nend\n");
   ASSERT_EQ(h.Run().outcome, EngineOutcome::kEnded);
   const ModeSwitches& m = h.engine().modes;
   EXPECT_TRUE(m.mode_ext && m.mode_wave_demo && m.mode_morvel && m.mode_vexa && m.errorsave && m.noloaderror);

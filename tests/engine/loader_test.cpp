@@ -1,7 +1,8 @@
 // Script sources, text-mode reading and the header line.
+#include "script/loader.h"
+
 #include <gtest/gtest.h>
 
-#include "script/loader.h"
 #include "support/engine_fixture.h"
 
 namespace kv {
@@ -90,9 +91,9 @@ TEST(Loader, HeaderSetsScreenSizeAndGlobalBorderOnlyAtTheVeryStart) {
     int width, height, border;
   };
   const Case cases[] = {
-      {";mode800", 800, 600, 200},        {";mode400", 400, 300, 200},          {";mode320", 320, 240, 200},
-      {";value1000", 640, 480, 1000},     {";mode320,value0", 320, 240, 0},    {";mode800,value500", 800, 600, 500},
-      {";value-5", 640, 480, 0},          {";value99999", 640, 480, 4096},      {"\n;mode400", 640, 480, 200},
+      {";mode800", 800, 600, 200},        {";mode400", 400, 300, 200},      {";mode320", 320, 240, 200},
+      {";value1000", 640, 480, 1000},     {";mode320,value0", 320, 240, 0}, {";mode800,value500", 800, 600, 500},
+      {";value-5", 640, 480, 0},          {";value99999", 640, 480, 4096},  {"\n;mode400", 640, 480, 200},
       {";mode640,value7", 640, 480, 200},  // the value part needs a size other than 640 after the mode
   };
   for (const Case& c : cases) {

@@ -26,8 +26,8 @@ TEST(ReadNumber, GrammarAndQuirks) {
       {"-7 mod 3", -1, ""},
       {"-7/2", -3, ""},
       {"-2*3", -6, ""},
-      {"2*-3", -3, ""},   // a sign is "0 minus" at the additive level: (2*0)-3
-      {"2--3", -1, ""},   // (2-0)-3
+      {"2*-3", -3, ""},      // a sign is "0 minus" at the additive level: (2*0)-3
+      {"2--3", -1, ""},      // (2-0)-3
       {"7mod3", 7, "mod3"},  // not the operator: the expression ends before the word
       {"7 MOD\n3", 1, ""},   // the blank after mod may be the line end
       {"12 , 5", 12, ", 5"},

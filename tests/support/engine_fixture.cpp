@@ -82,8 +82,6 @@ void ReaderHarness::Load(std::string_view utf8_text) {
   s.file_end_offsets.fill(s.length);
 }
 
-std::string ReaderHarness::Rest() const {
-  return Utf8(std::string_view(engine.script.Ptr(engine.script.pos)));
-}
+std::string ReaderHarness::Rest() const { return Utf8(std::string_view(engine.script.Ptr(engine.script.pos))); }
 
 }  // namespace kv::testing

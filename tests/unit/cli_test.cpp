@@ -23,8 +23,12 @@ TEST(CommandLine, ParsesEveryHeadlessOption) {
 
 TEST(CommandLine, RejectsUsageErrors) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--headless", "--timeout"},        {"--headless", "--timeout", "-1"}, {"--headless", "--timeout", "10x"},
-      {"--frobnicate"},                   {"a", "b"},                        {"--auto", "game"},
+      {"--headless", "--timeout"},
+      {"--headless", "--timeout", "-1"},
+      {"--headless", "--timeout", "10x"},
+      {"--frobnicate"},
+      {"a", "b"},
+      {"--auto", "game"},
       {"--screenshot", "x.png", "game"},
   };
   for (const auto& args : bad) {

@@ -17,9 +17,10 @@ TEST(InputScript, EachLineBecomesTheMessagesAWindowWouldReceive) {
   std::vector<ScriptedInput> events;
   std::vector<std::string> answers;
   std::string error;
-  ASSERT_TRUE(ParseInputScript("# comment\n\nclick 10 20\nrclick\nkey enter\nkey F5\nkey q\nwheel -2\nchar n\n"
-                               "menu 40019\nclose\nanswer yes\nanswer Cancel\n",
-                               events, answers, error))
+  ASSERT_TRUE(
+      ParseInputScript("# comment\n\nclick 10 20\nrclick\nkey enter\nkey F5\nkey q\nwheel -2\nchar n\n"
+                       "menu 40019\nclose\nanswer yes\nanswer Cancel\n",
+                       events, answers, error))
       << error;
   HeadlessPlatform p;
   p.AddInput(events, answers);
@@ -96,7 +97,8 @@ TEST(InputScript, MessageBoxesTakeAnswersInOrderAndAutoTakesTheFirstButton) {
 
 TEST(Transcript, EventsAreJsonWithVirtualTimeAndUtf8Text) {
   ObservedEvent ev{"text", {{"text", std::string("\x82\xa0\"\\\n")}, {"n", int64_t{-3}}, {"b", true}}};
-  EXPECT_EQ(EventToJson(ev, 1234), "{\"event\":\"text\",\"t\":1234,\"text\":\"\xe3\x81\x82\\\"\\\\\\n\",\"n\":-3,\"b\":true}");
+  EXPECT_EQ(EventToJson(ev, 1234),
+            "{\"event\":\"text\",\"t\":1234,\"text\":\"\xe3\x81\x82\\\"\\\\\\n\",\"n\":-3,\"b\":true}");
 }
 
 TEST(HeadlessClock, LocalTimeMovesWithTheVirtualClockAcrossMonthEnds) {

@@ -145,7 +145,8 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events,
         int n;
         if (ParseInt(name.substr(1), n) && n >= 1 && n <= 12) vk_code = vk::kF1 + n - 1;
       }
-      if (vk_code == 0 && name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9'))) {
+      if (vk_code == 0 && name.size() == 1 &&
+          ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9'))) {
         vk_code = std::toupper(static_cast<unsigned char>(name[0]));
         ch = name[0];
       }
@@ -253,9 +254,7 @@ void HeadlessPlatform::Present(const FrameView& frame) {
   }
 }
 
-FrameView HeadlessPlatform::LastFrame() const {
-  return {frame_.data(), width_, height_, (width_ * 3 + 3) & ~3};
-}
+FrameView HeadlessPlatform::LastFrame() const { return {frame_.data(), width_, height_, (width_ * 3 + 3) & ~3}; }
 
 void HeadlessPlatform::AdvanceQueue() {
   while (!queue_.empty()) {
@@ -315,8 +314,13 @@ WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind) {
   if (!queue_.empty()) return WaitVerdict::kKeepWaiting;
   if (!options_.auto_answer) return WaitVerdict::kStall;
   // A player reading along clicks where the mouse is.
-  queue_.push_back({ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseDown, MouseButton::kLeft, kAtMouse, kAtMouse), 0, {}, 0});
-  queue_.push_back({ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseUp, MouseButton::kLeft, kAtMouse, kAtMouse), 0, {}, 0});
+  queue_.push_back({ScriptedInput::Kind::kEvent,
+                    Mouse(InputEventType::kMouseDown, MouseButton::kLeft, kAtMouse, kAtMouse),
+                    0,
+                    {},
+                    0});
+  queue_.push_back(
+      {ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseUp, MouseButton::kLeft, kAtMouse, kAtMouse), 0, {}, 0});
   return WaitVerdict::kKeepWaiting;
 }
 
@@ -334,12 +338,16 @@ MessageBoxAnswer HeadlessPlatform::ShowMessageBox(std::string_view title_sjis, s
     } else if (options_.auto_answer) {
       answer = yes_no ? MessageBoxAnswer::kYes : MessageBoxAnswer::kOk;  // the first button
     } else {
-      Observe({"messagebox", {{"title", std::string(title_sjis)}, {"text", std::string(text_sjis)}, {"answer", std::string("none")}}});
+      Observe(
+          {"messagebox",
+           {{"title", std::string(title_sjis)}, {"text", std::string(text_sjis)}, {"answer", std::string("none")}}});
       throw InputExhausted();
     }
   }
   Observe({"messagebox",
-           {{"title", std::string(title_sjis)}, {"text", std::string(text_sjis)}, {"answer", std::string(AnswerName(answer))}}});
+           {{"title", std::string(title_sjis)},
+            {"text", std::string(text_sjis)},
+            {"answer", std::string(AnswerName(answer))}}});
   return answer;
 }
 

@@ -26,11 +26,11 @@ struct ScriptedInput {
 };
 
 struct HeadlessOptions {
-  bool auto_answer = false;      // --auto
+  bool auto_answer = false;            // --auto
   std::optional<uint32_t> timeout_ms;  // --timeout
   std::ostream* transcript = nullptr;  // --events (JSON Lines)
   int display_bits_per_pixel = 24;
-  bool other_instance_running = false;  // pretend another copy holds the instance lock
+  bool other_instance_running = false;            // pretend another copy holds the instance lock
   LocalDateTime start_time{2000, 1, 1, 0, 0, 0};  // what LocalTime() says at virtual time 0
 };
 
@@ -74,8 +74,8 @@ class HeadlessPlatform final : public Platform {
   bool DeadlineReached() override { return options_.timeout_ms && now_ms_ >= *options_.timeout_ms; }
   LocalDateTime LocalTime() override;
 
-  MessageBoxAnswer ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
-                                  MessageBoxButtons buttons, MessageBoxIcon icon) override;
+  MessageBoxAnswer ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis, MessageBoxButtons buttons,
+                                  MessageBoxIcon icon) override;
 
   bool AcquireInstanceLock(std::string_view name) override;
   void ReleaseInstanceLock() override {}

@@ -45,8 +45,8 @@ class SdlPlatform final : public Platform {
   bool DeadlineReached() override { return false; }
   LocalDateTime LocalTime() override;
 
-  MessageBoxAnswer ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
-                                  MessageBoxButtons buttons, MessageBoxIcon icon) override;
+  MessageBoxAnswer ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis, MessageBoxButtons buttons,
+                                  MessageBoxIcon icon) override;
 
   bool AcquireInstanceLock(std::string_view name) override { return lock_.Acquire(name); }
   void ReleaseInstanceLock() override { lock_.Release(); }
