@@ -15,6 +15,11 @@ export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 # In sanitizer builds the desktop libraries SDL loads (D-Bus, X11) keep memory to the end;
 # the engine's own leaks are checked by the in-process tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# A loaded machine can take a while to bring the X server up: wait until it answers.
+for _ in $(seq 1 100); do
+  xdotool getmouselocation >/dev/null 2>&1 && break
+  sleep 0.2
+done
 log=$(mktemp)
 "$kestrovan" "$game" >"$log" 2>&1 &
 pid=$!
@@ -24,7 +29,7 @@ for _ in $(seq 1 100); do
   [ -n "$wid" ] && break
   sleep 0.1
 done
-[ -n "$wid" ] || { echo "no window appeared"; cat "$log"; kill "$pid"; exit 1; }
+[ -n "$wid" ] || { echo "no window appeared"; cat "$log"; kill "$pid" 2>/dev/null; exit 1; }
 name=$(xdotool getwindowname "$wid")
 [ "$name" = "Kestrovan デモ" ] || { echo "caption is '$name'"; kill "$pid"; exit 1; }
 geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry)
