@@ -1,11 +1,14 @@
 // JPEG files through libjpeg-turbo, decoded straight to bottom-up BGR rows.
-#include <jpeglib.h>
-
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-// jpeglib.h needs stdio first; jerror.h names the warnings.
+
+// jpeglib.h needs stdio.h and stddef.h before it; jerror.h names the warnings.
+// clang-format off
+#include <jpeglib.h>
 #include <jerror.h>
+// clang-format on
 
 #include "graphics/image_codecs.h"
 

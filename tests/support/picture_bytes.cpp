@@ -1,12 +1,16 @@
 #include "support/picture_bytes.h"
 
-#include <jpeglib.h>
 #include <png.h>
 
-#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+// jpeglib.h needs stdio.h and stddef.h before it.
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
 
 namespace kv::testing {
 
