@@ -81,6 +81,10 @@ struct Scene {
   bool window_in_scene = false;  // the compositor draws the text window
   bool noteraseman = false;      // standing pictures stay while all sprites are hidden
   bool rclick_menu_showing = false;
+  // `windoweffect`: the transition that shows and hides the text window.
+  int32_t window_effect = 1;
+  int32_t window_effect_duration = 0;
+  std::string window_effect_mask;
 
   // DirtyRect. An explicit flag: a rectangle of all zeros is the pixel at the top-left corner,
   // not "nothing".

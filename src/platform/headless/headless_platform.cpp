@@ -1,6 +1,7 @@
 // Headless backend: virtual clock, scripted input, captured frames and events.
 #include "platform/headless/headless_platform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -145,7 +146,8 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events,
         int n;
         if (ParseInt(name.substr(1), n) && n >= 1 && n <= 12) vk_code = vk::kF1 + n - 1;
       }
-      if (vk_code == 0 && name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9'))) {
+      if (vk_code == 0 && name.size() == 1 &&
+          ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9'))) {
         vk_code = std::toupper(static_cast<unsigned char>(name[0]));
         ch = name[0];
       }
@@ -244,18 +246,31 @@ bool HeadlessPlatform::SetFullScreen(bool on) {
 }
 
 void HeadlessPlatform::Present(const FrameView& frame) {
-  if (frame.width != width_ || frame.height != height_) ResizeFrame(frame.width, frame.height);
+  bool partial = frame.partial;
+  if (frame.width != width_ || frame.height != height_) {
+    ResizeFrame(frame.width, frame.height);
+    partial = false;
+  }
+  int left = 0, top = 0, right = width_ - 1, bottom = height_ - 1;
+  if (partial) {
+    left = std::max(frame.left, 0);
+    top = std::max(frame.top, 0);
+    right = std::min(frame.right, width_ - 1);
+    bottom = std::min(frame.bottom, height_ - 1);
+  }
+  ++present_count_;
+  last_present_ = {left, top, right, bottom};
+  if (left > right || top > bottom) return;
   const size_t stride = static_cast<size_t>((width_ * 3 + 3) & ~3);
-  for (int y = 0; y < height_; ++y) {
-    std::memcpy(frame_.data() + stride * static_cast<size_t>(y),
-                frame.pixels + static_cast<size_t>(frame.stride) * static_cast<size_t>(y),
-                static_cast<size_t>(width_) * 3);
+  for (int line = top; line <= bottom; ++line) {
+    const size_t y = static_cast<size_t>(height_ - 1 - line);  // rows are stored bottom-up
+    std::memcpy(frame_.data() + stride * y + static_cast<size_t>(left) * 3,
+                frame.pixels + static_cast<size_t>(frame.stride) * y + static_cast<size_t>(left) * 3,
+                static_cast<size_t>(right - left + 1) * 3);
   }
 }
 
-FrameView HeadlessPlatform::LastFrame() const {
-  return {frame_.data(), width_, height_, (width_ * 3 + 3) & ~3};
-}
+FrameView HeadlessPlatform::LastFrame() const { return {frame_.data(), width_, height_, (width_ * 3 + 3) & ~3}; }
 
 void HeadlessPlatform::AdvanceQueue() {
   while (!queue_.empty()) {
@@ -315,8 +330,13 @@ WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind) {
   if (!queue_.empty()) return WaitVerdict::kKeepWaiting;
   if (!options_.auto_answer) return WaitVerdict::kStall;
   // A player reading along clicks where the mouse is.
-  queue_.push_back({ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseDown, MouseButton::kLeft, kAtMouse, kAtMouse), 0, {}, 0});
-  queue_.push_back({ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseUp, MouseButton::kLeft, kAtMouse, kAtMouse), 0, {}, 0});
+  queue_.push_back({ScriptedInput::Kind::kEvent,
+                    Mouse(InputEventType::kMouseDown, MouseButton::kLeft, kAtMouse, kAtMouse),
+                    0,
+                    {},
+                    0});
+  queue_.push_back(
+      {ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseUp, MouseButton::kLeft, kAtMouse, kAtMouse), 0, {}, 0});
   return WaitVerdict::kKeepWaiting;
 }
 
@@ -334,12 +354,16 @@ MessageBoxAnswer HeadlessPlatform::ShowMessageBox(std::string_view title_sjis, s
     } else if (options_.auto_answer) {
       answer = yes_no ? MessageBoxAnswer::kYes : MessageBoxAnswer::kOk;  // the first button
     } else {
-      Observe({"messagebox", {{"title", std::string(title_sjis)}, {"text", std::string(text_sjis)}, {"answer", std::string("none")}}});
+      Observe(
+          {"messagebox",
+           {{"title", std::string(title_sjis)}, {"text", std::string(text_sjis)}, {"answer", std::string("none")}}});
       throw InputExhausted();
     }
   }
   Observe({"messagebox",
-           {{"title", std::string(title_sjis)}, {"text", std::string(text_sjis)}, {"answer", std::string(AnswerName(answer))}}});
+           {{"title", std::string(title_sjis)},
+            {"text", std::string(text_sjis)},
+            {"answer", std::string(AnswerName(answer))}}});
   return answer;
 }
 

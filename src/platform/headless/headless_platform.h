@@ -26,11 +26,11 @@ struct ScriptedInput {
 };
 
 struct HeadlessOptions {
-  bool auto_answer = false;      // --auto
+  bool auto_answer = false;            // --auto
   std::optional<uint32_t> timeout_ms;  // --timeout
   std::ostream* transcript = nullptr;  // --events (JSON Lines)
   int display_bits_per_pixel = 24;
-  bool other_instance_running = false;  // pretend another copy holds the instance lock
+  bool other_instance_running = false;            // pretend another copy holds the instance lock
   LocalDateTime start_time{2000, 1, 1, 0, 0, 0};  // what LocalTime() says at virtual time 0
 };
 
@@ -47,6 +47,13 @@ class HeadlessPlatform final : public Platform {
   void AddInput(std::vector<ScriptedInput> events, std::vector<std::string> answers);
   // The last presented frame (black at the client size until something is presented).
   FrameView LastFrame() const;
+  // How many frames were presented, and the part of the last one that was copied (inclusive,
+  // lines from the top).
+  int present_count() const { return present_count_; }
+  struct PresentedArea {
+    int left = 0, top = 0, right = -1, bottom = -1;
+  };
+  PresentedArea last_present() const { return last_present_; }
   const std::vector<ObservedEvent>& events() const { return events_; }
   const std::vector<std::string>& shot_errors() const { return shot_errors_; }
   int client_width() const { return width_; }
@@ -74,8 +81,8 @@ class HeadlessPlatform final : public Platform {
   bool DeadlineReached() override { return options_.timeout_ms && now_ms_ >= *options_.timeout_ms; }
   LocalDateTime LocalTime() override;
 
-  MessageBoxAnswer ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
-                                  MessageBoxButtons buttons, MessageBoxIcon icon) override;
+  MessageBoxAnswer ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis, MessageBoxButtons buttons,
+                                  MessageBoxIcon icon) override;
 
   bool AcquireInstanceLock(std::string_view name) override;
   void ReleaseInstanceLock() override {}
@@ -111,6 +118,8 @@ class HeadlessPlatform final : public Platform {
   bool fullscreen_ = false;
   std::string title_;
   std::vector<uint8_t> frame_;
+  int present_count_ = 0;
+  PresentedArea last_present_;
   std::vector<ObservedEvent> events_;
   std::vector<std::string> shot_errors_;
   std::filesystem::path temp_folder_;

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -47,7 +48,8 @@ SDL_Scancode ScancodeOf(int vk_code) {
   if (vk_code >= 'A' && vk_code <= 'Z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (vk_code - 'A'));
   if (vk_code >= '1' && vk_code <= '9') return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (vk_code - '1'));
   if (vk_code == '0') return SDL_SCANCODE_0;
-  if (vk_code >= vk::kF1 && vk_code <= vk::kF12) return static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + (vk_code - vk::kF1));
+  if (vk_code >= vk::kF1 && vk_code <= vk::kF12)
+    return static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + (vk_code - vk::kF1));
   switch (vk_code) {
     case vk::kReturn: return SDL_SCANCODE_RETURN;
     case vk::kEscape: return SDL_SCANCODE_ESCAPE;
@@ -143,9 +145,19 @@ void SdlPlatform::DestroyMainWindow() {
 void SdlPlatform::Present(const FrameView& frame) {
   if (frame.width != width_ || frame.height != height_) return;
   const size_t row = static_cast<size_t>(width_) * 3;
-  for (int y = 0; y < height_; ++y) {  // bottom-up rows to top-down
-    std::memcpy(staging_.data() + row * static_cast<size_t>(height_ - 1 - y),
-                frame.pixels + static_cast<size_t>(frame.stride) * static_cast<size_t>(y), row);
+  int left = 0, top = 0, right = width_ - 1, bottom = height_ - 1;
+  if (frame.partial) {  // only the changed part is copied
+    left = std::max(frame.left, 0);
+    top = std::max(frame.top, 0);
+    right = std::min(frame.right, width_ - 1);
+    bottom = std::min(frame.bottom, height_ - 1);
+    if (left > right || top > bottom) return;
+  }
+  for (int line = top; line <= bottom; ++line) {  // bottom-up rows to top-down
+    std::memcpy(staging_.data() + row * static_cast<size_t>(line) + static_cast<size_t>(left) * 3,
+                frame.pixels + static_cast<size_t>(frame.stride) * static_cast<size_t>(height_ - 1 - line) +
+                    static_cast<size_t>(left) * 3,
+                static_cast<size_t>(right - left + 1) * 3);
   }
   Redraw();
 }
@@ -212,8 +224,11 @@ void SdlPlatform::Translate(const SDL_Event& ev) {
       if (out.key == 0) return;
       pending_.push_back(out);
       // Keys that type a control character, as the system's key translation does.
-      int ch = out.key == vk::kReturn ? '\r' : out.key == vk::kEscape ? 0x1B : out.key == vk::kTab ? '\t'
-             : out.key == vk::kBack ? 0x08 : 0;
+      int ch = out.key == vk::kReturn   ? '\r'
+               : out.key == vk::kEscape ? 0x1B
+               : out.key == vk::kTab    ? '\t'
+               : out.key == vk::kBack   ? 0x08
+                                        : 0;
       if (ev.type == SDL_KEYDOWN && ch != 0) {
         InputEvent c;
         c.type = InputEventType::kChar;
@@ -286,7 +301,8 @@ MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view title_sjis, std::s
       data = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"}};
       break;
     case MessageBoxButtons::kOkCancel:
-      data = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, "OK"}, {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "Cancel"}};
+      data = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, "OK"},
+              {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "Cancel"}};
       break;
     case MessageBoxButtons::kYesNo:
       data = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, "Yes"}, {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "No"}};
@@ -295,7 +311,8 @@ MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view title_sjis, std::s
   Uint32 flags = icon == MessageBoxIcon::kError     ? SDL_MESSAGEBOX_ERROR
                  : icon == MessageBoxIcon::kWarning ? SDL_MESSAGEBOX_WARNING
                                                     : SDL_MESSAGEBOX_INFORMATION;
-  SDL_MessageBoxData box{flags, window_, title.c_str(), text.c_str(), static_cast<int>(data.size()), data.data(), nullptr};
+  SDL_MessageBoxData box{flags,       window_, title.c_str(), text.c_str(), static_cast<int>(data.size()),
+                         data.data(), nullptr};
   int pressed = 0;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) {
     // No way to show it (no display server): say it on the terminal and take the first button.
