@@ -109,8 +109,9 @@ void cmd_bg(Engine& e) {
   ResetImage(s.background);
   CreateImage(s.background, w, h, 24);
   if (SkipBlanks(e) == '#') {
-    const std::string written(e.script.Ptr(e.script.pos), 7);
-    const int32_t colour = ReadColourParam(e);
+    const int at = e.script.pos;
+    const int32_t colour = ReadColourParam(e);  // checks the seven characters before they are kept
+    const std::string written(e.script.Ptr(at), 7);
     FillImageRect(s.background, 0, 0, w, h, colour);
     s.background_name = written;
   } else if (TakeWord(e, "black")) {

@@ -156,6 +156,20 @@ TEST(SceneSprites, HiddenSpritesNeverStopTheBackground) {
   EXPECT_EQ(s.At(100, 100), 0xff0000u);
 }
 
+TEST(SceneBackground, WindowedBackgroundAndLayers) {
+  Scene320 s;
+  s.Pic("p.bmp", Bmp24(8, 8, Fill(0x00ff00)));
+  s.Run("bgalia 10,20,100,50\nbg #ff0000,1\nlsp 4,\"*2\"\nprint 1");
+  EXPECT_EQ(s.At(10, 20), 0xff0000u);
+  EXPECT_EQ(s.At(109, 69), 0xff0000u);
+  EXPECT_EQ(s.At(9, 20), 0u);
+  EXPECT_EQ(s.At(110, 30), 0u);
+  EXPECT_EQ(s.At(50, 70), 0u);
+  // A layer name takes no position and marks the whole screen.
+  EXPECT_EQ(s.engine().scene.sprites[4].name, "*2");
+  EXPECT_EQ(s.engine().scene.sprites[4].image.Width(), 1);
+}
+
 // Runs simple command lines on an engine that stays alive between calls.
 void Commands(ReaderHarness& h, const std::string& text) {
   h.Load(text);
@@ -168,6 +182,20 @@ void Commands(ReaderHarness& h, const std::string& text) {
     }
     ReadToken(e);
     DispatchCommand(e);
+  }
+}
+
+TEST(SceneStanding, AllSpritesHiddenKeepsStandingPicturesOnlyWithNoteraseman) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    ReaderHarness h;
+    InitSceneSurfaces(h.engine);
+    h.folder.Put("p.bmp", Bmp24(20, 20, Fill(0x00ff00)));
+    h.engine.scene.noteraseman = keep;
+    Commands(h, "ld c,\":c;p.bmp\",1\nlsp 3,\":c;p.bmp\",0,0\nallsphide\nprint 1\n");
+    Engine& e = h.engine;
+    EXPECT_EQ(PixelColor(e.scene.scene_buffer, 5, 5), 0u);  // the sprite is hidden
+    EXPECT_EQ(PixelColor(e.scene.scene_buffer, 320, 470), keep ? 0x00ff00u : 0u);
   }
 }
 
