@@ -64,9 +64,15 @@ TEST(DrawSprite, AlphaEveryPairWithAndWithoutOpacity) {
       SpriteImage dst = Picture(300, 260, [&](int, int) { return dcol; });
       src.opacity = c.opacity;
       src.is_text = c.is_text;
+      // Rows of 256 pixels take the widest vector blocks only; rows of 250 (clipped) also
+      // the narrower blocks and the byte-by-byte tail.
       DrawSprite(src, dst, nullptr, 20, 2);
+      SpriteImage narrow = Picture(300, 260, [&](int, int) { return dcol; });
+      const Rect clip{20, 2, 20 + 249, 299};
+      DrawSprite(src, narrow, &clip, 20, 2);
       for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
+          ASSERT_EQ(PixelColor(narrow, 20 + x, 2 + y), x < 250 ? PixelColor(dst, 20 + x, 2 + y) : dcol);
           const uint32_t sc = Pack(x, 255 - x, (x * 7) & 0xFF);
           const int m = y;
           const uint32_t got = PixelColor(dst, 20 + x, 2 + y);
