@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "graphics/scene.h"
 #include "host/game_files.h"
 #include "host/host_state.h"
 #include "platform/platform.h"
@@ -45,6 +46,9 @@ struct Engine {
   CsvState csv;
 
   TextWindow text;
+
+  PictureSettings pictures;
+  Scene scene;
 };
 
 // How a run of the engine ended.

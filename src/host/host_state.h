@@ -66,6 +66,7 @@ struct ModeSwitches {
   bool mode_vexa = false;
   bool errorsave = false;
   bool noloaderror = false;
+  bool filelog = false;  // `filelog`: picture and sound names are recorded in the file log
   bool errorsave_requested = false;  // a script error asked for slot 999 (saving arrives later)
   std::string version_line = "Kestrovan Version 2.67";
   std::string credit_line = "Kestrovan engine";

@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "common/messages.h"
+#include "graphics/compositor.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
 #include "script/labels.h"
@@ -33,6 +34,7 @@ void InitialisationCycle(Engine& e) {
   e.labels.Clear();
   e.host.rand_state = e.platform.NowMs();
   LoadScript(e);
+  InitSceneSurfaces(e);
   e.vars.ClearLocals();
   // Global variables are cleared here; reading them back from "gloval.sav" comes with the
   // persistent data.
@@ -93,6 +95,7 @@ void RestartGame(Engine& e) {
   e.traps.timer_label.clear();
   e.text.cursor_column = 0;
   e.text.cursor_line = 0;
+  ResetSceneForRestart(e);
   e.vars.ClearLocals();
   GotoLabel(e, "start");
   e.stack.depth = 0;

@@ -20,6 +20,10 @@ struct FrameView {
   int width = 0;
   int height = 0;
   int stride = 0;  // bytes per row
+  // When set, only this part changed since the last frame (inclusive, lines counted from the
+  // top); backends may copy just that part.
+  bool partial = false;
+  int left = 0, top = 0, right = 0, bottom = 0;
 };
 
 // Virtual-key codes of the keys the engine looks at (the values games were written against).

@@ -25,6 +25,8 @@ std::span<const CommandEntry> StringCommands();
 std::span<const CommandEntry> FileCommands();
 std::span<const CommandEntry> CsvCommands();
 std::span<const CommandEntry> SystemCommands();
+std::span<const CommandEntry> PictureCommands();
+std::span<const CommandEntry> SceneCommands();
 
 // Every built-in command name the language has, whether implemented yet or not.
 std::span<const std::string_view> BuiltinVocabulary();

@@ -2,6 +2,7 @@
 #include "text/text_display.h"
 
 #include "common/sjis.h"
+#include "graphics/compositor.h"
 #include "host/engine.h"
 #include "host/window_proc.h"
 #include "script/script_error.h"
@@ -71,6 +72,7 @@ void WaitForPlayer(Engine& e, PlayerWaitKind kind) {
   for (;;) {
     if (e.req.menu_reset || e.req.reset_pending || e.req.quit) return;
     bool handled = MessagePump(e, 0);
+    AnimationTick(e);
     if (e.input.left_click) {
       e.input.left_click = false;
       return;

@@ -1,6 +1,7 @@
 // Headless backend: virtual clock, scripted input, captured frames and events.
 #include "platform/headless/headless_platform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -245,12 +246,27 @@ bool HeadlessPlatform::SetFullScreen(bool on) {
 }
 
 void HeadlessPlatform::Present(const FrameView& frame) {
-  if (frame.width != width_ || frame.height != height_) ResizeFrame(frame.width, frame.height);
+  bool partial = frame.partial;
+  if (frame.width != width_ || frame.height != height_) {
+    ResizeFrame(frame.width, frame.height);
+    partial = false;
+  }
+  int left = 0, top = 0, right = width_ - 1, bottom = height_ - 1;
+  if (partial) {
+    left = std::max(frame.left, 0);
+    top = std::max(frame.top, 0);
+    right = std::min(frame.right, width_ - 1);
+    bottom = std::min(frame.bottom, height_ - 1);
+  }
+  ++present_count_;
+  last_present_ = {left, top, right, bottom};
+  if (left > right || top > bottom) return;
   const size_t stride = static_cast<size_t>((width_ * 3 + 3) & ~3);
-  for (int y = 0; y < height_; ++y) {
-    std::memcpy(frame_.data() + stride * static_cast<size_t>(y),
-                frame.pixels + static_cast<size_t>(frame.stride) * static_cast<size_t>(y),
-                static_cast<size_t>(width_) * 3);
+  for (int line = top; line <= bottom; ++line) {
+    const size_t y = static_cast<size_t>(height_ - 1 - line);  // rows are stored bottom-up
+    std::memcpy(frame_.data() + stride * y + static_cast<size_t>(left) * 3,
+                frame.pixels + static_cast<size_t>(frame.stride) * y + static_cast<size_t>(left) * 3,
+                static_cast<size_t>(right - left + 1) * 3);
   }
 }
 

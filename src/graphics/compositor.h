@@ -1,0 +1,41 @@
+// The scene's compositor: DirtyRect, Compose, presentation and the animation tick.
+#pragma once
+
+#include "graphics/scene.h"
+
+namespace kv {
+
+struct Engine;
+
+// Initialisation cycle: standing-picture positions and base line from the screen size, the
+// default trans mode, and the screen-size surfaces (black).
+void InitSceneSurfaces(Engine& e);
+// RestartGame: filters, order and hiding back to their start, every sprite, bar and number
+// display freed, the background black, and the black screen shown.
+void ResetSceneForRestart(Engine& e);
+
+// Widens DirtyRect by an inclusive rectangle (clipped to the screen; nothing when outside).
+void AddDirty(Engine& e, int64_t left, int64_t top, int64_t right, int64_t bottom);
+void AddDirtyAll(Engine& e);
+// The area a picture at (x, y) may change: one pixel wider and higher than its cell.
+Rect PictureRect(const SpriteImage& image, int32_t x, int32_t y);
+void AddSpriteDirty(Engine& e, const SpriteSlot& slot);
+
+// Redraws the scene into SceneBuffer within `area` (inclusive; null: the whole screen).
+void Compose(Engine& e, const Rect* area);
+// Copies `area` of SceneBuffer into DisplayBuffer and shows it (the instant transition).
+void ShowArea(Engine& e, const Rect& area);
+// Composes DirtyRect and shows it at once (transitions other than 0 and 1 arrive later and
+// show their change at once until then); DirtyRect is empty afterwards. Effect 0 leaves the
+// change for the next presentation.
+void PresentDirty(Engine& e, int effect);
+
+// Advances sprite and standing-picture animations; recomposes and shows what changed.
+void AnimationTick(Engine& e);
+
+// Where the text window joins the picture commands and the compositor (it does not exist yet):
+// hiding it before a picture change, and drawing it into SceneBuffer within a rectangle.
+void HideTextWindowForPictures(Engine& e, bool standing_picture_command);
+void ComposeTextWindow(Engine& e, const Rect& clip);
+
+}  // namespace kv

@@ -1,0 +1,24 @@
+// LoadImage: fills a picture from an image specification (tags, filters, masks, the file from
+// the game folder or the archives, the jpegmode retry). Failures are script errors or leave
+// the picture without a bitmap, which callers test.
+#pragma once
+
+#include <string_view>
+
+#include "graphics/image_spec.h"
+#include "graphics/picture.h"
+
+namespace kv {
+
+struct Engine;
+
+// The longest name a picture keeps (the rest of a longer specification is dropped).
+constexpr size_t kMaxPictureName = 511;
+
+void LoadImage(Engine& e, SpriteImage& image, std::string_view spec);
+
+// Hands a ":s" picture to the string renderer. Text rendering has not arrived yet: the picture
+// keeps its tags and cells but no bitmap, and draws nothing.
+void RenderStringPicture(Engine& e, SpriteImage& image, const ImageSpec& spec);
+
+}  // namespace kv

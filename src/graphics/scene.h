@@ -1,0 +1,95 @@
+// The scene: background, three standing pictures, 1000 sprites, bars, number displays and the
+// whole-screen filters, with the rectangle that has changed since the last presentation.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/picture.h"
+
+namespace kv {
+
+constexpr int kSpriteCount = 1000;
+constexpr int kStandingCount = 3;  // left, centre, right
+constexpr int kBarCount = 100;
+constexpr int kNumberDisplayCount = 100;
+constexpr int kDefaultStandingZ = 499;
+
+// Inclusive screen rectangle.
+struct Rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// What the loader reads besides the specification.
+struct PictureSettings {
+  int32_t default_trans_mode = trans::kLeftUp;  // `transmode`
+  bool jpegmode = false;                        // once on, on for the run
+  bool optional_image_load = false;             // the engine's own optional pictures: missing ones become 2x2 black
+};
+
+struct SpriteSlot {
+  std::string name;  // the image specification; empty: free
+  int32_t visible = 0;
+  int32_t x = 0, y = 0;
+  SpriteImage image;
+};
+
+struct StandingPicture {
+  std::string name;  // empty: none
+  SpriteImage image;
+  int32_t x = 0, y = 0;
+};
+
+struct BarGauge {
+  int32_t value = 0, x = -1, y = 0, width = 0, height = 0, maximum = 0;
+  int32_t colour = 0;  // 0xRRGGBB
+};
+
+struct NumberDisplay {
+  int32_t value = 0, x = -1, y = 0, char_width = 0, char_height = 0;
+  int32_t colour = 0;
+};
+
+struct Scene {
+  SpriteImage scene_buffer;    // written only by Compose
+  SpriteImage display_buffer;  // what the window shows
+
+  SpriteImage background;
+  std::string background_name = "black";
+  int32_t bg_window_x = -1, bg_window_y = 0, bg_window_width = 0, bg_window_height = 0;  // `bgalia`
+
+  std::array<StandingPicture, kStandingCount> standing;
+  std::array<int32_t, kStandingCount> standing_centre{};
+  int32_t base_line = 0;
+  std::string order;  // `humanorder`: front first; empty = left, centre, right from back to front
+
+  std::vector<SpriteSlot> sprites = std::vector<SpriteSlot>(kSpriteCount);
+
+  int32_t standing_z = kDefaultStandingZ;
+  bool all_sprites_hidden = false;
+  int32_t negative = 0;
+  bool monochrome = false;
+  int32_t monochrome_colour = 0;
+  std::array<BarGauge, kBarCount> bars{};
+  std::array<NumberDisplay, kNumberDisplayCount> numbers{};
+
+  // Flags the text window sets (until it exists they stay off).
+  bool window_back = false;      // `windowback`: window and filters between back and front sprites
+  bool window_in_scene = false;  // the compositor draws the text window
+  bool noteraseman = false;      // standing pictures stay while all sprites are hidden
+  bool rclick_menu_showing = false;
+  // `windoweffect`: the transition that shows and hides the text window.
+  int32_t window_effect = 1;
+  int32_t window_effect_duration = 0;
+  std::string window_effect_mask;
+
+  // DirtyRect. An explicit flag: a rectangle of all zeros is the pixel at the top-left corner,
+  // not "nothing".
+  bool dirty_set = false;
+  Rect dirty;
+};
+
+}  // namespace kv
