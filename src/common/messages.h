@@ -303,4 +303,13 @@ inline constexpr std::string_view kMsgCsvBadMode = "csvopen\x82\xcc\x83\x82\x81[
 // csvファイルに書き込めません。
 inline constexpr std::string_view kMsgCsvCannotWrite = "csv\x83t\x83@\x83" "C\x83\x8b\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "B";
 
+// %sが開けませんでした。
+inline constexpr std::string_view kMsgResourceCannotOpen = "%s\x82\xaa\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B";
+
+// SPI設定が多すぎます。
+inline constexpr std::string_view kMsgTooManySpi = "SPI\x90\xdd\x92\xe8\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81" "B";
+
+// Sound press plug-in設定が多すぎます。
+inline constexpr std::string_view kMsgTooManySoundPress = "Sound press plug-in\x90\xdd\x92\xe8\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81" "B";
+
 }  // namespace kv::msg

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "archive/archive_state.h"
 #include "host/game_files.h"
 #include "host/host_state.h"
 #include "platform/platform.h"
@@ -43,6 +44,8 @@ struct Engine {
   ExecState exec;
   TrapState traps;
   CsvState csv;
+
+  ArchiveState archive;
 
   TextWindow text;
 };

@@ -26,6 +26,7 @@ std::span<const CommandEntry> StringCommands();
 std::span<const CommandEntry> FileCommands();
 std::span<const CommandEntry> CsvCommands();
 std::span<const CommandEntry> SystemCommands();
+std::span<const CommandEntry> ArchiveCommands();
 
 // Every built-in command name the language has, whether implemented yet or not.
 std::span<const std::string_view> BuiltinVocabulary();
