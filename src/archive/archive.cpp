@@ -101,15 +101,13 @@ std::optional<ArchiveHit> ScanArchives(Engine& e, std::string_view normalized, s
   return std::nullopt;
 }
 
-void NormalizeInto(std::string_view name, std::string& out) {
+// A stored name as the index keeps it: lower-cased, but a "/" in it stays (requests never
+// hold one after their own normalisation, so such a name is not found).
+void LowerStoredNameInto(std::string_view name, std::string& out) {
   out.resize(name.size());
   for (size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
-    if (c == '/')
-      c = '\\';
-    else if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c + ('a' - 'A'));
-    out[i] = c;
+    out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
   }
 }
 
@@ -235,7 +233,7 @@ void BuildArchiveIndex(Engine& e) {
     a.indexed[static_cast<size_t>(n)] = f;
     if (f == nullptr) continue;
     for (const RawEntry& raw : f->index.entries) {
-      NormalizeInto(raw.name, normalized);
+      LowerStoredNameInto(raw.name, normalized);
       IndexedEntry entry;
       entry.stored_name = raw.name;
       entry.offset = raw.offset;

@@ -17,7 +17,8 @@
 //   if (auto hit = ArchiveLookup(e, name)) switch (hit->compression) {
 //     case 1: SPB  -> DecodeArchivedSpb(*hit): a 24-bit bottom-up picture, or nullopt
 //     case 0: raw  -> ArchivedBytes(*hit, hit->unpacked_length) (JPEG, plug-in entries)
-//     default: LZSS -> DecodeArchivedLzss(e, *hit, hit->unpacked_length + 20): the BMP bytes
+//     default: LZSS -> DecodeArchivedLzss(e, *hit, uint64_t{hit->unpacked_length} + 20):
+//              the BMP file's bytes (as many as the entry decodes to; check before reading)
 //   }
 // plus ExtractResource for files other loaders need on disk, and ReadResource for loaders
 // that take bytes from memory.

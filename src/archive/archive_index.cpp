@@ -1,11 +1,22 @@
 // The archive index's hash table.
 #include "archive/archive_index.h"
 
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "archive/kva_format.h"
 
 namespace kv {
+
+namespace {
+
+constexpr size_t kWords = sizeof(IndexedEntry) / 8;
+static_assert(sizeof(IndexedEntry) % 8 == 0, "records are laid out in 8-byte words");
+
+size_t WordsFor(size_t name_length) { return kWords + (name_length + 7) / 8; }
+
+}  // namespace
 
 uint32_t ArchiveIndex::Hash(std::string_view name) {
   // FNV-1a: cheap for short names and spreads the shared "bg\" / "se\" prefixes well.
@@ -14,46 +25,48 @@ uint32_t ArchiveIndex::Hash(std::string_view name) {
   return h;
 }
 
-void ArchiveIndex::Reserve(size_t entries) {
-  entries_.reserve(entries);
-  size_t want = 16;
-  while (want < entries * 2) want *= 2;
-  if (want > slots_.size()) {
-    // Rehash into the larger table now rather than growing step by step while adding.
-    std::vector<uint32_t> old = std::move(slots_);
-    slots_.assign(want, 0);
-    mask_ = static_cast<uint32_t>(want - 1);
-    for (uint32_t s : old) {
-      if (s == 0) continue;
-      uint32_t i = entries_[s - 1].hash & mask_;
-      while (slots_[i] != 0) i = (i + 1) & mask_;
-      slots_[i] = s;
-    }
+void ArchiveIndex::Rehash(size_t slots) {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(slots, Slot{});
+  mask_ = static_cast<uint32_t>(slots - 1);
+  for (const Slot& s : old) {
+    if (s.ref == 0) continue;
+    uint32_t i = s.hash & mask_;
+    while (slots_[i].ref != 0) i = (i + 1) & mask_;
+    slots_[i] = s;
   }
 }
 
-void ArchiveIndex::Grow() { Reserve(slots_.empty() ? 8 : slots_.size()); }
+void ArchiveIndex::Reserve(size_t entries) {
+  arena_.reserve(arena_.size() + entries * WordsFor(24));
+  size_t want = 16;
+  while (want < (count_ + entries) * 2) want *= 2;
+  if (want > slots_.size()) Rehash(want);
+}
 
 void ArchiveIndex::Add(std::string_view normalized_name, const IndexedEntry& entry) {
-  if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
-  IndexedEntry e = entry;
-  e.hash = Hash(normalized_name);
-  e.name_pos = static_cast<uint32_t>(names_.size());
-  e.name_length = static_cast<uint32_t>(normalized_name.size());
-  e.next_same = 0;
-  names_.append(normalized_name);
-  entries_.push_back(e);
-  const uint32_t number = static_cast<uint32_t>(entries_.size());
-  for (uint32_t i = e.hash & mask_;; i = (i + 1) & mask_) {
-    if (slots_[i] == 0) {
-      slots_[i] = number;
+  if ((count_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+  const uint32_t hash = Hash(normalized_name);
+  const size_t length = normalized_name.size() < 65535 ? normalized_name.size() : 65535;
+  const size_t pos = arena_.size();
+  arena_.resize(pos + WordsFor(length), 0);
+  IndexedEntry* record = new (arena_.data() + pos) IndexedEntry(entry);
+  record->name_length = static_cast<uint16_t>(length);
+  record->next_same = 0;
+  if (length > 0) std::memcpy(record + 1, normalized_name.data(), length);
+  const uint32_t ref = static_cast<uint32_t>(pos + 1);
+  ++count_;
+  for (uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
+    Slot& slot = slots_[i];
+    if (slot.ref == 0) {
+      slot = {hash, ref};
       return;
     }
-    IndexedEntry* first = &entries_[slots_[i] - 1];
-    if (first->hash == e.hash && NameOf(*first) == normalized_name) {
+    if (slot.hash == hash && At(slot.ref)->name() == record->name()) {
       // Same name again: it goes behind the others, which keep winning.
-      while (first->next_same != 0) first = &entries_[first->next_same - 1];
-      first->next_same = number;
+      IndexedEntry* e = At(slot.ref);
+      while (e->next_same != 0) e = At(e->next_same);
+      e->next_same = ref;
       return;
     }
   }
@@ -61,27 +74,28 @@ void ArchiveIndex::Add(std::string_view normalized_name, const IndexedEntry& ent
 
 const IndexedEntry* ArchiveIndex::Find(std::string_view normalized_name, std::string_view request) const {
   if (slots_.empty()) return nullptr;
-  const uint32_t h = Hash(normalized_name);
-  for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
-    const uint32_t s = slots_[i];
-    if (s == 0) return nullptr;
-    const IndexedEntry& first = entries_[s - 1];
-    if (first.hash != h || NameOf(first) != normalized_name) continue;
-    if (first.next_same == 0) return &first;
+  const uint32_t hash = Hash(normalized_name);
+  for (uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
+    const Slot& slot = slots_[i];
+    if (slot.ref == 0) return nullptr;
+    if (slot.hash != hash) continue;
+    const IndexedEntry* first = At(slot.ref);
+    if (first->name() != normalized_name) continue;
+    if (first->next_same == 0) return first;
     const std::string keep_double_bytes = NormalizeResourceNameKeepingDoubleBytes(request);
-    for (const IndexedEntry* e = &first;; e = &entries_[e->next_same - 1]) {
+    for (const IndexedEntry* e = first;; e = At(e->next_same)) {
       if (NormalizeResourceNameKeepingDoubleBytes(e->stored_name) == keep_double_bytes) return e;
       if (e->next_same == 0) break;
     }
-    return &first;
+    return first;
   }
 }
 
 void ArchiveIndex::Clear() {
-  entries_.clear();
-  names_.clear();
+  arena_.clear();
   slots_.clear();
   mask_ = 0;
+  count_ = 0;
 }
 
 }  // namespace kv

@@ -153,19 +153,21 @@ TEST(Archives, TheScanComparesStoredNamesAsStoredTheIndexLowerCasesThem) {
   struct Case {
     std::string stored;
     int found_before_the_game;
+    int found_in_the_game;
   };
   const Case cases[] = {
-      {"bg\\title.txt", 1},
-      {"BG\\TITLE.TXT", 0},  // capital letters: found only through the index
-      {"Bg\\Title.txt", 0},
+      {"bg\\title.txt", 1, 1},
+      {"BG\\TITLE.TXT", 0, 1},  // capital letters: found only through the index
+      {"Bg\\Title.txt", 0, 1},
+      {"bg/title.txt", 0, 0},  // requests turn "/" into "\", stored names keep theirs
   };
   for (const Case& c : cases) {
     EngineHarness h;
     h.RawFile("arc.kva", Kva({Stored(c.stored, "title")}));
     RunOk(h, "kva\n" + Exists({"BG/Title.TXT"}, 200), Exists({"BG/Title.TXT", "bg\\title.txt"}, 100));
     EXPECT_EQ(Num(h, 200), c.found_before_the_game) << c.stored;
-    EXPECT_EQ(Num(h, 100), 1) << c.stored;
-    EXPECT_EQ(Num(h, 101), 1) << c.stored;
+    EXPECT_EQ(Num(h, 100), c.found_in_the_game) << c.stored;
+    EXPECT_EQ(Num(h, 101), c.found_in_the_game) << c.stored;
   }
 }
 
@@ -221,6 +223,64 @@ TEST(Archives, NamesLongerThanAnyStoredNameAreNotFound) {
   EXPECT_TRUE(ArchiveLookup(h.engine(), std::string(255, 'N')).has_value());
   EXPECT_FALSE(ArchiveLookup(h.engine(), std::string(256, 'n')).has_value());
   EXPECT_FALSE(ArchiveLookup(h.engine(), "").has_value());
+}
+
+// An index written by hand, so that its numbers can lie: each entry's offset, stored and
+// unpacked lengths are taken as given; `data` follows the index.
+struct RawIndexEntry {
+  std::string name;
+  uint8_t code;
+  uint32_t offset, stored, unpacked;
+};
+std::string HandIndex(const std::vector<RawIndexEntry>& entries, const std::string& data) {
+  std::string out;
+  auto be = [&](uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  uint32_t base = 6;
+  for (const auto& e : entries) base += static_cast<uint32_t>(e.name.size()) + 14;
+  be(static_cast<uint32_t>(entries.size()), 2);
+  be(base, 4);
+  for (const auto& e : entries) {
+    out += e.name;
+    out.push_back('\0');
+    out.push_back(static_cast<char>(e.code));
+    be(e.offset, 4);
+    be(e.stored, 4);
+    be(e.unpacked, 4);
+  }
+  return out + data;
+}
+
+TEST(Archives, LyingLengthsAndOffsetsReadOnlyWhatTheFileHolds) {
+  std::vector<uint8_t> packed = LzssEncode(std::vector<uint8_t>(100, 'p'));
+  const std::string lz(packed.begin(), packed.end());
+  std::vector<uint8_t> spb_header = {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3};  // 65535 x 65535
+  const std::string data = "stored!" + lz + std::string(spb_header.begin(), spb_header.end());
+  const uint32_t lz_at = 7, spb_at = 7 + static_cast<uint32_t>(lz.size());
+  EngineHarness h;
+  h.RawFile("arc.kva", HandIndex({{"long.txt", 0, 0, 7, 0xFFFFFFF0},
+                                  {"packed.bmp", 2, lz_at, static_cast<uint32_t>(lz.size()), 0xFFFFFFFF},
+                                  {"beyond.txt", 0, 0x7FFFFFFF, 10, 10},
+                                  {"huge.bmp", 1, spb_at, 7, 7}},
+                                 data));
+  RunOk(h, "kva", "");
+  Engine& e = h.engine();
+  // A stored entry claiming 4 GiB gives the bytes up to the end of the archive.
+  EXPECT_EQ(ReadResource(e, "long.txt").value(), data);
+  // An LZSS entry claiming 4 GiB decodes to its real 100 bytes, without a 4 GiB buffer.
+  EXPECT_EQ(ReadResource(e, "packed.bmp").value(), std::string(100, 'p'));
+  auto hit = ArchiveLookup(e, "packed.bmp");
+  ASSERT_TRUE(hit.has_value());
+  std::vector<uint8_t> picture = DecodeArchivedLzss(e, *hit, uint64_t{hit->unpacked_length} + 20);
+  EXPECT_EQ(picture.size(), 100u);
+  EXPECT_LE(picture.capacity(), LzssMaxOutput(lz.size()));
+  // Data past the end of the file read as nothing.
+  EXPECT_EQ(ReadResource(e, "beyond.txt").value(), "");
+  // A picture whose size the archive cannot hold is refused.
+  hit = ArchiveLookup(e, "huge.bmp");
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_FALSE(DecodeArchivedSpb(*hit).has_value());
 }
 
 TEST(SimpleArchives, AnArcEntryForKvanunarcIsReadByTheEngineWithoutTheArchiveMode) {
