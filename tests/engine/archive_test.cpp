@@ -425,7 +425,7 @@ std::vector<uint8_t> Bmp(int w, int h, int bits, std::mt19937& rng) {
   le(static_cast<uint32_t>(bits), 2);
   le(0, 4);
   le(static_cast<uint32_t>(stride * h), 4);
-  le(0, 16);
+  b.insert(b.end(), 16, 0);  // resolution and colour counts
   for (int i = 0; i < palette; ++i) b.push_back(static_cast<uint8_t>(i));
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < stride; ++x) {

@@ -114,9 +114,13 @@ TEST_F(KvtoolTest, CreateListExtractAndLoadInTheEngine) {
 
 TEST_F(KvtoolTest, LeadingBytesForKv2AndKv3Games) {
   Write("a.txt", Bytes("aaaa"));
-  ASSERT_EQ(Kvtool("archive create --skip 3 arc.kva a.txt"), 0);
+  ASSERT_EQ(Kvtool("archive create --skip 3 arc.kva ."), 0);
+  // Made again from the same folder: the archive already there is not packed into itself.
+  ASSERT_EQ(Kvtool("archive create --skip 3 arc.kva ."), 0);
   std::vector<uint8_t> archive = Read("arc.kva");
-  EXPECT_EQ(ParseKvaIndex(archive, 3).entries.size(), 1u);
+  ParsedArchive index = ParseKvaIndex(archive, 3);
+  ASSERT_EQ(index.entries.size(), 1u);
+  EXPECT_EQ(index.entries[0].name, "a.txt");
   ASSERT_EQ(Kvtool("archive extract --skip 3 arc.kva -o out"), 0);
   EXPECT_EQ(Read("out/a.txt"), Bytes("aaaa"));
 }

@@ -163,6 +163,8 @@ int ArchiveCreate(const ArchiveArgs& args) {
   const std::string& out_path = args.positional[0];
   // Files in the order given; a folder contributes its files in name order.
   std::vector<std::string> files;
+  std::error_code canonical_ec;
+  const fs::path out_canonical = fs::weakly_canonical(out_path, canonical_ec);
   for (size_t i = 1; i < args.positional.size(); ++i) {
     const std::string& p = args.positional[i];
     std::error_code ec;
@@ -170,7 +172,10 @@ int ArchiveCreate(const ArchiveArgs& args) {
       std::vector<std::string> found;
       for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::recursive_directory_iterator();
            it.increment(ec)) {
-        if (it->is_regular_file(ec)) found.push_back(it->path().generic_string());
+        // An archive written into the folder it packs is not packed into the next one.
+        if (it->is_regular_file(ec) && fs::weakly_canonical(it->path(), ec) != out_canonical) {
+          found.push_back(it->path().generic_string());
+        }
       }
       if (ec) return Fail(p + ": " + ec.message());
       std::sort(found.begin(), found.end());
