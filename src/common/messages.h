@@ -354,4 +354,13 @@ inline constexpr std::string_view kMsgSpriteNumberRange = "\x83X\x83v\x83\x89\x8
 // %s番号%dは範囲外です（0～99）。
 inline constexpr std::string_view kMsgBarNumberRange = "%s\x94\xd4\x8d\x86%d\x82\xcd\x94\xcd\x88\xcd\x8aO\x82\xc5\x82\xb7\x81i0\x81`99\x81j\x81" "B";
 
+// %sが開けませんでした。
+inline constexpr std::string_view kMsgResourceCannotOpen = "%s\x82\xaa\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B";
+
+// SPI設定が多すぎます。
+inline constexpr std::string_view kMsgTooManySpi = "SPI\x90\xdd\x92\xe8\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81" "B";
+
+// Sound press plug-in設定が多すぎます。
+inline constexpr std::string_view kMsgTooManySoundPress = "Sound press plug-in\x90\xdd\x92\xe8\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81" "B";
+
 }  // namespace kv::msg

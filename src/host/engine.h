@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "archive/archive_state.h"
 #include "graphics/scene.h"
 #include "host/game_files.h"
 #include "host/host_state.h"
@@ -44,6 +45,8 @@ struct Engine {
   ExecState exec;
   TrapState traps;
   CsvState csv;
+
+  ArchiveState archive;
 
   TextWindow text;
 

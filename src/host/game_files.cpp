@@ -86,6 +86,12 @@ std::optional<std::string> GameFiles::Read(std::string_view script_name) {
   return game_.ReadFile(*path);
 }
 
+std::shared_ptr<const FileView> GameFiles::Map(std::string_view script_name) {
+  auto path = Resolve(script_name);
+  if (!path) return nullptr;
+  return game_.MapFile(*path);
+}
+
 std::optional<uint64_t> GameFiles::Size(std::string_view script_name) {
   auto path = Resolve(script_name);
   if (!path) return std::nullopt;

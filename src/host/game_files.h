@@ -5,6 +5,7 @@
 // the same way every run.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ class GameFiles {
   std::optional<std::string> Resolve(std::string_view script_name);
   bool Exists(std::string_view script_name) { return Resolve(script_name).has_value(); }
   std::optional<std::string> Read(std::string_view script_name);
+  // The file for reading in place (archives); null when there is none.
+  std::shared_ptr<const FileView> Map(std::string_view script_name);
   std::optional<uint64_t> Size(std::string_view script_name);
 
   // Files the engine itself writes; they are looked for in the writable folder first.

@@ -1,6 +1,7 @@
 // The engine's life: start-up checks, the initialisation cycle, game passes and RestartGame.
 #include <exception>
 
+#include "archive/archive.h"
 #include "common/messages.h"
 #include "graphics/compositor.h"
 #include "host/engine.h"
@@ -30,6 +31,7 @@ void ResetTextSwitches(TextWindow& t) {
 void InitialisationCycle(Engine& e) {
   e.user_commands.Clear();
   ResetTextSwitches(e.text);
+  ResetArchiveSettingsForDefineBlock(e);
   e.vars.ResetLimits();
   e.labels.Clear();
   e.host.rand_state = e.platform.NowMs();
@@ -87,6 +89,7 @@ void FinishDestroy(Engine& e) {
 
 void RestartGame(Engine& e) {
   CloseCsvFile(e);
+  if (e.archive.mode) BuildArchiveIndex(e);
   e.req.save_point_enabled = true;
   e.req.reset_pending = false;
   e.input.skip_mode = false;

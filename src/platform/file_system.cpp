@@ -2,6 +2,8 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,40 @@
 namespace kv {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+class StringView final : public FileView {
+ public:
+  explicit StringView(std::string data) : data_(std::move(data)) {}
+  std::span<const uint8_t> bytes() const override {
+    return {reinterpret_cast<const uint8_t*>(data_.data()), data_.size()};
+  }
+
+ private:
+  std::string data_;
+};
+
+// Game files are read-only assets: a mapping avoids copying archives of hundreds of megabytes
+// and lets the system page in only the entries a game uses.
+class MappedView final : public FileView {
+ public:
+  MappedView(void* address, size_t size) : address_(address), size_(size) {}
+  ~MappedView() override { ::munmap(address_, size_); }
+  std::span<const uint8_t> bytes() const override { return {static_cast<const uint8_t*>(address_), size_}; }
+
+ private:
+  void* address_;
+  size_t size_;
+};
+
+}  // namespace
+
+std::shared_ptr<const FileView> FileSystem::MapFile(const std::string& path) {
+  auto data = ReadFile(path);
+  if (!data) return nullptr;
+  return std::make_shared<StringView>(std::move(*data));
+}
 
 DiskFileSystem::DiskFileSystem(fs::path root) : root_(std::move(root)) {}
 
@@ -58,6 +94,25 @@ std::optional<std::string> DiskFileSystem::ReadFile(const std::string& path) {
   in.seekg(0, std::ios::beg);
   if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return std::nullopt;
   return data;
+}
+
+std::shared_ptr<const FileView> DiskFileSystem::MapFile(const std::string& path) {
+  int fd = ::open(Full(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (size == 0) {
+    ::close(fd);
+    return std::make_shared<StringView>(std::string());
+  }
+  void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (address == MAP_FAILED) return FileSystem::MapFile(path);
+  return std::make_shared<MappedView>(address, size);
 }
 
 bool DiskFileSystem::WriteFileAtomic(const std::string& path, std::string_view data) {

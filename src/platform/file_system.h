@@ -6,12 +6,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kv {
+
+// A read-only view of a whole file's bytes, valid while the object lives.
+class FileView {
+ public:
+  virtual ~FileView() = default;
+  virtual std::span<const uint8_t> bytes() const = 0;
+};
 
 class FileSystem {
  public:
@@ -23,6 +32,9 @@ class FileSystem {
   virtual std::optional<uint64_t> FileSize(const std::string& path) = 0;
   // The whole file, or nullopt when it cannot be read.
   virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
+  // The whole file for reading in place (large archives); null when it cannot be read. The
+  // default reads it into memory; folders on disk map it.
+  virtual std::shared_ptr<const FileView> MapFile(const std::string& path);
   // Replaces the file so that a crash leaves either the old or the new contents, never a mix.
   virtual bool WriteFileAtomic(const std::string& path, std::string_view data) = 0;
   virtual bool RemoveFile(const std::string& path) = 0;
@@ -43,6 +55,7 @@ class DiskFileSystem final : public FileSystem {
   bool IsFolder(const std::string& path) override;
   std::optional<uint64_t> FileSize(const std::string& path) override;
   std::optional<std::string> ReadFile(const std::string& path) override;
+  std::shared_ptr<const FileView> MapFile(const std::string& path) override;
   bool WriteFileAtomic(const std::string& path, std::string_view data) override;
   bool RemoveFile(const std::string& path) override;
   bool IsWritable() override;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/archive.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"
@@ -31,9 +32,10 @@ constexpr std::string_view kDebugMarkerFile = "58207493";
 // Our stand-in for the current user's registry, in the game folder (see README).
 constexpr std::string_view kRegistryFile = "registry.ini";
 
-// Where archived resources join the lookup of loose files. There are no archives yet, so
-// nothing is found; ArchiveLookup / ExtractResource take this place when they arrive.
-std::optional<std::string> ReadArchivedFile(Engine&, std::string_view) { return std::nullopt; }
+// Where archived resources join the lookup of loose files: what ExtractResource would copy
+// out (a KVA archive while the archive mode is on, or a simple archive registered with `arc`),
+// read straight from memory instead of through a temporary file.
+std::optional<std::string> ReadArchivedFile(Engine& e, std::string_view name) { return ReadResource(e, name); }
 
 bool WritableIsSeparate(Engine& e) { return &e.files.writable() != &e.files.game(); }
 
@@ -235,7 +237,8 @@ void cmd_fileexist(Engine& e) {
   int v = CheckVariableNumber(e, ReadNumberTerm(e));
   ExpectComma(e);
   std::string name = ReadString(e);
-  bool found = LooseFileExists(e, name) || ReadArchivedFile(e, name).has_value();
+  // Only the KVA archives count here, not the simple archives of `arc`.
+  bool found = LooseFileExists(e, name) || ArchiveLookup(e, name).has_value();
   e.vars.num[static_cast<size_t>(v)] = found ? 1 : 0;
 }
 

@@ -1,0 +1,306 @@
+// Archive lookup, the index, extraction and the simple archives of "kvanunarc.dll".
+#include "archive/archive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "common/format.h"
+#include "common/messages.h"
+#include "common/sjis.h"
+#include "host/engine.h"
+#include "script/script_error.h"
+
+namespace kv {
+
+namespace {
+
+// The library name whose simple archives the engine reads itself.
+constexpr std::string_view kSimpleArchiveLibrary = "kvanunarc.dll";
+
+std::string ToBackslashes(std::string_view name) {
+  std::string out(name);
+  std::replace(out.begin(), out.end(), '/', '\\');
+  return out;
+}
+
+// The part of a name after its last "\" or "/", stepping over double-byte characters (whose
+// second byte can be 0x5C).
+std::string_view LastComponent(std::string_view name) {
+  size_t start = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (IsSjisLeadByte(name[i]) && i + 1 < name.size()) {
+      ++i;
+    } else if (name[i] == '\\' || name[i] == '/') {
+      start = i + 1;
+    }
+  }
+  return name.substr(start);
+}
+
+// A temporary file may only be named by a plain file name: nothing that would land outside
+// the temporary folder or on the folder itself.
+bool IsPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string_view::npos &&
+         name.find('/') == std::string_view::npos;
+}
+
+const ArchiveFile* OpenArchive(Engine& e, ArchiveKind kind, const std::string& name, uint32_t leading_bytes) {
+  std::string key;
+  key.reserve(name.size() + 2);
+  key.push_back(static_cast<char>(kind));
+  key.push_back(static_cast<char>(leading_bytes));
+  key.append(name);
+  auto& opened = e.archive.opened;
+  auto it = opened.find(key);
+  if (it != opened.end()) return it->second.get();
+  std::unique_ptr<ArchiveFile> file;
+  // A file that exists but cannot be read counts as missing, like one that does not exist.
+  if (auto view = e.files.Map(name)) {
+    file = std::make_unique<ArchiveFile>();
+    file->name = name;
+    file->kind = kind;
+    file->leading_bytes = leading_bytes;
+    file->view = std::move(view);
+    file->index =
+        kind == ArchiveKind::kKva ? ParseKvaIndex(file->bytes(), leading_bytes) : ParseSimpleArchive(file->bytes());
+  }
+  const ArchiveFile* result = file.get();
+  opened.emplace(std::move(key), std::move(file));
+  return result;
+}
+
+ArchiveHit HitOf(const ArchiveFile* file, const RawEntry& entry) {
+  return ArchiveHit{file, entry.compression, entry.offset, entry.stored_length, entry.unpacked_length};
+}
+
+// A stored name matches when it equals the request normalised; also when it equals the
+// request with its double-byte characters left whole, because lower-casing their second
+// bytes turns a stored "ア" (83 41) into 83 61, which no stored name in lower case holds.
+const RawEntry* ScanArchive(const ArchiveFile& file, std::string_view normalized, std::string_view keep_double_bytes) {
+  for (const RawEntry& entry : file.index.entries) {
+    if (entry.name == normalized || entry.name == keep_double_bytes) return &entry;
+  }
+  return nullptr;
+}
+
+std::optional<ArchiveHit> ScanArchives(Engine& e, std::string_view normalized, std::string_view keep_double_bytes) {
+  const ArchiveState& a = e.archive;
+  const std::string* folders[2] = {&a.folder, &a.extra_folder};
+  for (int f = 0; f < 2; ++f) {
+    if (f == 1 && a.extra_folder.empty()) break;
+    for (int n = 0; n < kMainArchives; ++n) {
+      const ArchiveFile* file = OpenArchive(e, ArchiveKind::kKva, ArchiveFileName(*folders[f], n), a.LeadingBytes());
+      if (file == nullptr) break;
+      if (const RawEntry* entry = ScanArchive(*file, normalized, keep_double_bytes)) return HitOf(file, *entry);
+      if (file->index.damaged) return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// A stored name as the index keeps it: lower-cased, but a "/" in it stays (requests never
+// hold one after their own normalisation, so such a name is not found).
+void LowerStoredNameInto(std::string_view name, std::string& out) {
+  out.resize(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+}
+
+struct Fetched {
+  std::vector<uint8_t> bytes;
+  std::string file_name;  // for the temporary copy
+};
+
+[[noreturn]] void CannotOpen(Engine& e, std::string_view name) {
+  ScriptError(e, msg::kTitleError, FormatMessage(msg::kMsgResourceCannotOpen, {name}));
+}
+
+// The simple archive of an `arc` entry ("archive file|library") that names kvanunarc.dll.
+std::optional<Fetched> FetchFromSimpleArchive(Engine& e, std::string_view registration, std::string_view name) {
+  const size_t bar = registration.find('|');
+  if (bar == std::string_view::npos) return std::nullopt;
+  const std::string archive(registration.substr(0, bar));
+  const std::string_view library = registration.substr(bar + 1);
+  // Other unpacker libraries are Windows programs; this engine cannot load them, so their
+  // registrations serve nothing and the next one is tried.
+  if (LastComponent(library) != kSimpleArchiveLibrary) return std::nullopt;
+  const ArchiveFile* file = OpenArchive(e, ArchiveKind::kSimple, archive, 0);
+  if (file == nullptr) return std::nullopt;
+  const std::string normalized = NormalizeResourceName(name);
+  const RawEntry* entry = ScanArchive(*file, normalized, NormalizeResourceNameKeepingDoubleBytes(name));
+  if (entry == nullptr) return std::nullopt;
+  auto data = EntryBytes(file->bytes(), 0, entry->offset, entry->stored_length);
+  return Fetched{std::vector<uint8_t>(data.begin(), data.end()), std::string(LastComponent(normalized))};
+}
+
+// ExtractResource's search, with the bytes kept in memory. `name` has "\" separators.
+std::optional<Fetched> Fetch(Engine& e, const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (auto hit = ArchiveLookup(e, name)) {
+    Fetched out;
+    out.file_name = std::string(LastComponent(name));
+    switch (hit->compression) {
+      case static_cast<uint8_t>(Compression::kStored): {
+        auto data = ArchivedBytes(*hit, hit->unpacked_length);
+        out.bytes.assign(data.begin(), data.end());
+        break;
+      }
+      case static_cast<uint8_t>(Compression::kLzss): {
+        auto data = ArchivedBytes(*hit, std::numeric_limits<uint64_t>::max());
+        out.bytes = LzssDecodeAll(data, hit->stored_length, e.archive.lzss_ring, hit->unpacked_length);
+        break;
+      }
+      default:
+        // SPB entries are pictures, decoded only by the picture loader. An unknown code would
+        // otherwise pass for an empty file: a failure reported as a success.
+        CannotOpen(e, name);
+    }
+    return out;
+  }
+  for (const std::string& registration : e.archive.archive_plugins.items()) {
+    if (auto fetched = FetchFromSimpleArchive(e, registration, name)) return fetched;
+  }
+  return std::nullopt;
+}
+
+bool WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+std::string ArchiveFileName(std::string_view folder, int number) {
+  std::string file = number == 0 ? "arc.kva" : "arc" + std::to_string(number) + ".kva";
+  if (folder.empty()) return file;
+  return std::string(folder) + "\\" + file;
+}
+
+std::optional<ArchiveHit> ArchiveLookup(Engine& e, std::string_view name) {
+  ArchiveState& a = e.archive;
+  // No stored name is longer than the format's limit, and none is empty.
+  if (!a.mode || name.empty() || name.size() > kMaxEntryNameBytes) return std::nullopt;
+  char buffer[kMaxEntryNameBytes];
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '/')
+      c = '\\';
+    else if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c + ('a' - 'A'));
+    buffer[i] = c;
+  }
+  const std::string_view normalized(buffer, name.size());
+  if (a.index_built) {
+    const IndexedEntry* entry = a.index.Find(normalized, name);
+    if (entry == nullptr) return std::nullopt;
+    return ArchiveHit{a.indexed[entry->archive], entry->compression, entry->offset, entry->stored_length,
+                      entry->unpacked_length};
+  }
+  return ScanArchives(e, normalized, NormalizeResourceNameKeepingDoubleBytes(name));
+}
+
+void BuildArchiveIndex(Engine& e) {
+  ArchiveState& a = e.archive;
+  if (a.index_built) return;
+  a.index_built = true;
+
+  std::array<const ArchiveFile*, kArchiveNumbers> files{};
+  bool damaged = false;
+  for (int n = 0; n < kMainArchives && !damaged; ++n) {
+    files[static_cast<size_t>(n)] = OpenArchive(e, ArchiveKind::kKva, ArchiveFileName(a.folder, n), a.LeadingBytes());
+    if (files[static_cast<size_t>(n)] == nullptr) break;
+    damaged = files[static_cast<size_t>(n)]->index.damaged;
+  }
+  if (!damaged && !a.extra_folder.empty()) {
+    files[kExtraArchiveNumber] =
+        OpenArchive(e, ArchiveKind::kKva, ArchiveFileName(a.extra_folder, 0), a.LeadingBytes());
+  }
+
+  size_t total = 0;
+  for (const ArchiveFile* f : files) total += f != nullptr ? f->index.entries.size() : 0;
+  a.index.Reserve(total);
+  std::string normalized;
+  for (int n = 0; n < kArchiveNumbers; ++n) {
+    const ArchiveFile* f = files[static_cast<size_t>(n)];
+    a.indexed[static_cast<size_t>(n)] = f;
+    if (f == nullptr) continue;
+    for (const RawEntry& raw : f->index.entries) {
+      LowerStoredNameInto(raw.name, normalized);
+      IndexedEntry entry;
+      entry.stored_name = raw.name;
+      entry.offset = raw.offset;
+      entry.stored_length = raw.stored_length;
+      entry.unpacked_length = raw.unpacked_length;
+      entry.archive = static_cast<uint8_t>(n);
+      entry.compression = raw.compression;
+      a.index.Add(normalized, entry);
+    }
+  }
+}
+
+std::span<const uint8_t> ArchivedBytes(const ArchiveHit& hit, uint64_t length) {
+  return EntryBytes(hit.archive->bytes(), hit.archive->leading_bytes, hit.offset, length);
+}
+
+std::vector<uint8_t> DecodeArchivedLzss(Engine& e, const ArchiveHit& hit, uint64_t capacity) {
+  auto input = ArchivedBytes(hit, hit.stored_length);
+  // The buffer is no larger than the entry's bytes could ever decode to, whatever length the
+  // archive claims.
+  const uint64_t room = std::min(capacity, LzssMaxOutput(input.size()));
+  std::vector<uint8_t> out(static_cast<size_t>(room));
+  out.resize(LzssDecode(input, hit.stored_length, e.archive.lzss_ring, out.data(), out.size()));
+  return out;
+}
+
+std::optional<DecodedPicture> DecodeArchivedSpb(const ArchiveHit& hit) {
+  // The stream runs to its own end; the stored length has never limited it.
+  return SpbDecode(ArchivedBytes(hit, std::numeric_limits<uint64_t>::max()));
+}
+
+std::optional<std::string> ReadResource(Engine& e, std::string_view name) {
+  auto fetched = Fetch(e, ToBackslashes(name));
+  if (!fetched) return std::nullopt;
+  return std::string(fetched->bytes.begin(), fetched->bytes.end());
+}
+
+bool ExtractResource(Engine& e, std::string& path) {
+  const std::string name = ToBackslashes(path);
+  auto fetched = Fetch(e, name);
+  if (!fetched) return false;
+  if (!IsPlainFileName(fetched->file_name)) CannotOpen(e, name);
+  const std::filesystem::path target = e.platform.TempFolder() / fetched->file_name;
+  if (!WriteWholeFile(target, fetched->bytes)) {
+    // Half a file would be taken for the resource by the next loader.
+    std::error_code ec;
+    std::filesystem::remove(target, ec);
+    CannotOpen(e, name);
+  }
+  path = target.string();
+  return true;
+}
+
+int KVAGetFile(Engine& e, std::string_view name, std::string* archive, int32_t* offset, int32_t* length) {
+  auto hit = ArchiveLookup(e, name);
+  if (!hit) return 0;
+  if (archive != nullptr) *archive = hit->archive->name;
+  if (offset != nullptr) *offset = static_cast<int32_t>(static_cast<uint32_t>(hit->offset));
+  if (length != nullptr) *length = static_cast<int32_t>(hit->unpacked_length);
+  return 1;
+}
+
+void ResetArchiveSettingsForDefineBlock(Engine& e) {
+  e.archive.folder.clear();
+  e.archive.image_plugins.Clear();
+  e.archive.archive_plugins.Clear();
+  e.archive.sound_press_plugins.Clear();
+}
+
+}  // namespace kv

@@ -1,0 +1,240 @@
+// LZSS decoder and encoder.
+#include "archive/lzss.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace kv {
+
+namespace {
+
+constexpr int kLiteralBits = 9;     // flag + byte
+constexpr int kReferenceBits = 13;  // flag + position + length code
+
+// Bits of the input, most significant first, from a 64-bit accumulator whose top `count` bits
+// are the next ones. Bits below those may hold bytes already loaded again; loading ORs the
+// same values in, so they do no harm.
+struct BitSource {
+  const uint8_t* next;
+  const uint8_t* end;
+  uint64_t bits = 0;
+  int count = 0;
+
+  // Tops the accumulator up to at least 56 bits while input lasts.
+  void Refill() {
+    if (end - next >= 8) {
+      uint64_t word;
+      std::memcpy(&word, next, 8);
+      word = __builtin_bswap64(word);
+      bits |= word >> count;
+      int take = (63 - count) >> 3;
+      next += take;
+      count += take * 8;
+      return;
+    }
+    while (count <= 56 && next < end) {
+      bits |= static_cast<uint64_t>(*next++) << (56 - count);
+      count += 8;
+    }
+  }
+  uint32_t Take(int n) {
+    uint32_t v = static_cast<uint32_t>(bits >> (64 - n));
+    bits <<= n;
+    count -= n;
+    return v;
+  }
+};
+
+// Where decoded bytes go: a buffer that may grow up to `max` bytes; bytes beyond that are
+// counted as decoded but dropped.
+struct Output {
+  uint8_t* data;
+  size_t size = 0;
+  size_t capacity;
+  std::vector<uint8_t>* growable;  // null: fixed buffer
+  size_t max;
+
+  void Grow(size_t need) {
+    size_t want = std::min(max, std::max(need, capacity * 2 + 4096));
+    growable->resize(want);
+    data = growable->data();
+    capacity = want;
+  }
+  void Put(uint8_t b) {
+    if (size == capacity) {
+      if (growable == nullptr || capacity >= max) return;
+      Grow(size + 1);
+    }
+    data[size++] = b;
+  }
+};
+
+void Decode(std::span<const uint8_t> input, uint64_t limit, LzssRing& ring, Output& out) {
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(limit, input.size()));
+  BitSource in{input.data(), input.data() + n};
+  uint8_t* r = ring.bytes.data();
+  std::memset(r, ' ', kLzssStartPosition);
+  uint8_t w = kLzssStartPosition;  // wraps at 256 by its type
+
+  for (;;) {
+    in.Refill();
+    // When input is left, the accumulator holds at least 56 bits: four tokens never need more.
+    for (int t = 0; t < 4; ++t) {
+      if (in.count < 1) return;
+      if (in.bits >> 63) {
+        if (in.count < kLiteralBits) return;
+        in.Take(1);
+        uint8_t b = static_cast<uint8_t>(in.Take(8));
+        r[w++] = b;
+        if (out.size < out.capacity) {
+          out.data[out.size++] = b;
+        } else {
+          out.Put(b);
+        }
+      } else {
+        if (in.count < kReferenceBits) return;
+        uint32_t token = in.Take(kReferenceBits);
+        uint8_t p = static_cast<uint8_t>(token >> 4);
+        int length = static_cast<int>(token & 15) + kLzssMinMatch;
+        if (out.size + kLzssMaxMatch <= out.capacity) {
+          uint8_t* o = out.data + out.size;
+          for (int k = 0; k < length; ++k) {
+            uint8_t b = r[static_cast<uint8_t>(p + k)];
+            r[w++] = b;
+            o[k] = b;
+          }
+          out.size += static_cast<size_t>(length);
+        } else {
+          for (int k = 0; k < length; ++k) {
+            uint8_t b = r[static_cast<uint8_t>(p + k)];
+            r[w++] = b;
+            out.Put(b);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Writes bits most significant first; the last byte is padded with 0 bits, which a decoder
+// takes for the start of a reference too short to finish, so they decode to nothing.
+class BitSink {
+ public:
+  void Put(uint32_t value, int n) {
+    acc_ = (acc_ << n) | (value & ((1u << n) - 1));
+    count_ += n;
+    while (count_ >= 8) {
+      count_ -= 8;
+      out_.push_back(static_cast<uint8_t>(acc_ >> count_));
+    }
+  }
+  std::vector<uint8_t> Finish() {
+    if (count_ > 0) out_.push_back(static_cast<uint8_t>(acc_ << (8 - count_)));
+    count_ = 0;
+    return std::move(out_);
+  }
+
+ private:
+  uint64_t acc_ = 0;
+  int count_ = 0;
+  std::vector<uint8_t> out_;
+};
+
+}  // namespace
+
+uint64_t LzssMaxOutput(uint64_t input_bytes) {
+  if (input_bytes > std::numeric_limits<uint64_t>::max() / 64) return std::numeric_limits<uint64_t>::max();
+  // References give the most bytes per bit; bits too few for another one can still hold a
+  // literal.
+  const uint64_t bits = input_bytes * 8;
+  return bits / kReferenceBits * kLzssMaxMatch + (bits % kReferenceBits >= kLiteralBits ? 1 : 0);
+}
+
+size_t LzssDecode(std::span<const uint8_t> input, uint64_t limit, LzssRing& ring, uint8_t* out, size_t capacity) {
+  Output o{out, 0, capacity, nullptr, capacity};
+  Decode(input, limit, ring, o);
+  return o.size;
+}
+
+std::vector<uint8_t> LzssDecodeAll(std::span<const uint8_t> input, uint64_t limit, LzssRing& ring, uint64_t size_hint) {
+  const uint64_t max = LzssMaxOutput(std::min<uint64_t>(limit, input.size()));
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min(size_hint, max)));
+  Output o{buffer.data(), 0, buffer.size(), &buffer, static_cast<size_t>(std::min<uint64_t>(max, SIZE_MAX))};
+  Decode(input, limit, ring, o);
+  buffer.resize(o.size);
+  return buffer;
+}
+
+std::vector<uint8_t> LzssEncode(std::span<const uint8_t> data) {
+  // The history a decoder sees: the 239 starting spaces, then the output. Ring position p at
+  // any moment holds the latest history byte whose index is p modulo 256, so a reference is a
+  // distance of 1-256 back into the history; positions before its start (the ring's last 17
+  // bytes at the beginning) are never used.
+  const size_t pre = kLzssStartPosition;
+  auto h = [&](size_t i) -> uint8_t { return i < pre ? ' ' : data[i - pre]; };
+  const size_t total = pre + data.size();
+
+  // Longest match at each data position, over chains of positions with the same two bytes.
+  const size_t n = data.size();
+  std::vector<uint8_t> best_len(n, 0);
+  std::vector<uint16_t> best_dist(n, 0);
+  std::vector<int32_t> head(65536, -1);
+  std::vector<int32_t> prev(total, -1);
+  auto key = [&](size_t i) { return (static_cast<uint32_t>(h(i)) << 8) | h(i + 1); };
+  for (size_t i = 0; i + 1 < total; ++i) {
+    uint32_t k = key(i);
+    if (i >= pre) {
+      size_t avail = std::min<size_t>(kLzssMaxMatch, total - i);
+      int best = 0;
+      size_t dist = 0;
+      for (int32_t c = head[k]; c >= 0 && i - static_cast<size_t>(c) <= kLzssRingSize;
+           c = prev[static_cast<size_t>(c)]) {
+        size_t len = 2;
+        while (len < avail && h(static_cast<size_t>(c) + len) == h(i + len)) ++len;
+        if (static_cast<int>(len) > best) {
+          best = static_cast<int>(len);
+          dist = i - static_cast<size_t>(c);
+          if (len == avail) break;
+        }
+      }
+      best_len[i - pre] = static_cast<uint8_t>(best);
+      best_dist[i - pre] = static_cast<uint16_t>(dist);
+    }
+    prev[i] = head[k];
+    head[k] = static_cast<int32_t>(i);
+  }
+
+  // Fewest bits from each position to the end: a literal, or a reference of any length up to
+  // the longest (a shorter copy from the same place is as valid).
+  std::vector<uint64_t> cost(n + 1, 0);
+  std::vector<uint8_t> choice(n, 0);  // 0: literal, else the reference length
+  for (size_t i = n; i-- > 0;) {
+    cost[i] = cost[i + 1] + kLiteralBits;
+    for (int len = kLzssMinMatch; len <= best_len[i]; ++len) {
+      uint64_t c = cost[i + static_cast<size_t>(len)] + kReferenceBits;
+      if (c <= cost[i]) {
+        cost[i] = c;
+        choice[i] = static_cast<uint8_t>(len);
+      }
+    }
+  }
+
+  BitSink sink;
+  for (size_t i = 0; i < n;) {
+    if (choice[i] == 0) {
+      sink.Put(1, 1);
+      sink.Put(data[i], 8);
+      ++i;
+    } else {
+      size_t from = pre + i - best_dist[i];
+      sink.Put(0, 1);
+      sink.Put(static_cast<uint32_t>(from & 255), 8);
+      sink.Put(static_cast<uint32_t>(choice[i] - kLzssMinMatch), 4);
+      i += choice[i];
+    }
+  }
+  return sink.Finish();
+}
+
+}  // namespace kv
