@@ -260,7 +260,7 @@ std::vector<uint8_t> DecodeArchivedLzss(Engine& e, const ArchiveHit& hit, uint64
   return out;
 }
 
-std::optional<DecodedPicture> DecodeArchivedSpb(const ArchiveHit& hit) {
+std::optional<Dib24Picture> DecodeArchivedSpb(const ArchiveHit& hit) {
   // The stream runs to its own end; the stored length has never limited it.
   return SpbDecode(ArchivedBytes(hit, std::numeric_limits<uint64_t>::max()));
 }

@@ -66,7 +66,7 @@ std::vector<uint8_t> DecodeArchivedLzss(Engine& e, const ArchiveHit& hit, uint64
 
 // Decodes an SPB entry, reading from its first byte on (the stream ends itself); nullopt when
 // the stream is refused (a size of 0, or more pixels than the archive could describe).
-std::optional<DecodedPicture> DecodeArchivedSpb(const ArchiveHit& hit);
+std::optional<Dib24Picture> DecodeArchivedSpb(const ArchiveHit& hit);
 
 // The contents of a resource that is not a loose file: from a KVA archive (archive mode on)
 // or a simple archive registered with `arc` for "kvanunarc.dll". nullopt when none has it.

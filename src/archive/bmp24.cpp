@@ -39,7 +39,7 @@ std::optional<Bmp24View> ParseBmp24(std::span<const uint8_t> file) {
   return v;
 }
 
-std::vector<uint8_t> WriteBmp24(const DecodedPicture& picture) {
+std::vector<uint8_t> WriteBmp24(const Dib24Picture& picture) {
   const uint32_t image_size = static_cast<uint32_t>(picture.stride) * static_cast<uint32_t>(picture.height);
   std::vector<uint8_t> out;
   out.reserve(54 + image_size);

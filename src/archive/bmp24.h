@@ -24,6 +24,6 @@ struct Bmp24View {
 std::optional<Bmp24View> ParseBmp24(std::span<const uint8_t> file);
 
 // A BMP file (14-byte file header, 40-byte info header, the rows) of a decoded picture.
-std::vector<uint8_t> WriteBmp24(const DecodedPicture& picture);
+std::vector<uint8_t> WriteBmp24(const Dib24Picture& picture);
 
 }  // namespace kv

@@ -142,10 +142,10 @@ void SpbDecodeInto(std::span<const uint8_t> input, SpbSize size, uint8_t* bits, 
   }
 }
 
-std::optional<DecodedPicture> SpbDecode(std::span<const uint8_t> input) {
+std::optional<Dib24Picture> SpbDecode(std::span<const uint8_t> input) {
   auto size = SpbCheckedSize(input);
   if (!size) return std::nullopt;
-  DecodedPicture pic;
+  Dib24Picture pic;
   pic.width = size->width;
   pic.height = size->height;
   pic.stride = Dib24Stride(size->width);

@@ -38,7 +38,7 @@ struct SpbSize {
 // A decoded picture in the layout of a Windows 24-bit DIB: rows bottom-up (the top row last in
 // memory), blue, green, red bytes per pixel, each row padded to a multiple of 4 bytes with
 // zero bytes.
-struct DecodedPicture {
+struct Dib24Picture {
   int width = 0;
   int height = 0;
   int stride = 0;  // bytes per row
@@ -56,7 +56,7 @@ std::optional<SpbSize> SpbCheckedSize(std::span<const uint8_t> input);
 void SpbDecodeInto(std::span<const uint8_t> input, SpbSize size, uint8_t* bits, ptrdiff_t stride);
 
 // SpbCheckedSize and SpbDecodeInto into a new picture.
-std::optional<DecodedPicture> SpbDecode(std::span<const uint8_t> input);
+std::optional<Dib24Picture> SpbDecode(std::span<const uint8_t> input);
 
 // Encodes bottom-up 24-bit rows of the given size (1-65535 each way) as an SPB stream,
 // choosing for every group the shortest code.

@@ -51,8 +51,8 @@ class KvtoolTest : public ::testing::Test {
   fs::path dir_;
 };
 
-DecodedPicture Picture(int w, int h) {
-  DecodedPicture p;
+Dib24Picture Picture(int w, int h) {
+  Dib24Picture p;
   p.width = w;
   p.height = h;
   p.stride = Dib24Stride(w);

@@ -35,7 +35,7 @@ struct Bgr {
 };
 
 // The pixel at (x, y), y counted from the top, in a bottom-up picture.
-Bgr At(const DecodedPicture& p, int x, int y) {
+Bgr At(const Dib24Picture& p, int x, int y) {
   const uint8_t* px = p.pixels.data() + static_cast<size_t>((p.height - 1 - y) * p.stride + 3 * x);
   return {px[0], px[1], px[2]};
 }
