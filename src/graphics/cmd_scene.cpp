@@ -120,8 +120,8 @@ void cmd_bg(Engine& e) {
     FillImageRect(s.background, 0, 0, w, h, 0xFFFFFF);
     s.background_name = "white";
   } else {
-    const std::string spec = ReadString(e);
-    LoadImage(e, s.background, spec);
+    const std::string image_text = ReadString(e);
+    LoadImage(e, s.background, image_text);
     s.background.trans_mode = trans::kCopy;
     if (!s.background.HasBitmap() || s.background.CellWidth() != w || s.background.Height() != h) {
       // A picture of another size is shown centred on black; one that did not load (under
@@ -136,7 +136,7 @@ void cmd_bg(Engine& e) {
       s.background = std::move(framed);
       s.background.trans_mode = trans::kCopy;
     }
-    s.background_name = spec.substr(0, kMaxPictureName);
+    s.background_name = image_text.substr(0, kMaxPictureName);
   }
   s.background.opacity = -1;
   for (StandingPicture& p : s.standing) p = StandingPicture{};
@@ -148,15 +148,15 @@ void cmd_bg(Engine& e) {
 void cmd_ld(Engine& e) {
   const int index = StandingLetter(e, false);
   ExpectComma(e);
-  const std::string spec = ReadString(e);
+  const std::string image_text = ReadString(e);
   ExpectComma(e);
   if (index >= 0) {
     HideTextWindowForPictures(e, true);
     Scene& s = e.scene;
     StandingPicture& p = s.standing[static_cast<size_t>(index)];
     AddStandingDirty(e, p);
-    p.name = spec.substr(0, 255);
-    LoadImage(e, p.image, spec);
+    p.name = image_text.substr(0, 255);
+    LoadImage(e, p.image, image_text);
     p.x = s.standing_centre[static_cast<size_t>(index)] - p.image.CellWidth() / 2;
     p.y = s.base_line - p.image.Height();
     AddStandingDirty(e, p);
@@ -242,18 +242,18 @@ void cmd_windoweffect(Engine& e) {
 void LoadSprite(Engine& e, bool visible) {
   const int32_t n = ReadNumber(e);
   ExpectComma(e);
-  const std::string spec = ReadString(e);
+  const std::string image_text = ReadString(e);
   SpriteSlot& slot = Slot(e, n);
   HideTextWindowForPictures(e, false);
   if (!slot.name.empty() && slot.visible != 0) AddSpriteDirty(e, slot);
-  if (!IsLayer(spec)) {
+  if (!IsLayer(image_text)) {
     ExpectComma(e);
     slot.x = ReadNumber(e);
     ExpectComma(e);
     slot.y = ReadNumber(e);
   }
-  slot.name = spec.substr(0, kMaxPictureName);
-  LoadImage(e, slot.image, spec);
+  slot.name = image_text.substr(0, kMaxPictureName);
+  LoadImage(e, slot.image, image_text);
   slot.visible = visible ? 1 : 0;
   if (NextIsComma(e)) {
     ExpectComma(e);

@@ -161,41 +161,41 @@ uint8_t Scale(int v, int32_t factor) {
 
 // Steps 11 and 12 over the first cell's colour columns. A brightness filter on a palette
 // picture scales its palette (the pixels hold indices).
-void ApplyFilters(Engine& e, SpriteImage& image, const ImageSpec& spec) {
+void ApplyFilters(Engine& e, SpriteImage& image, const ImageSpec& image_text) {
   if (!image.HasBitmap()) return;
   DibBitmap& b = image.bitmap;
   const int32_t cw = image.CellWidth();
-  if (spec.brightness_set) {
+  if (image_text.brightness_set) {
     if (b.bit_count == 8) {
       for (int i = 0; i < b.palette_count; ++i) {
-        for (int k = 0; k < 3; ++k) b.palette[i * 4 + k] = Scale(b.palette[i * 4 + k], spec.brightness);
+        for (int k = 0; k < 3; ++k) b.palette[i * 4 + k] = Scale(b.palette[i * 4 + k], image_text.brightness);
       }
     } else {
       for (int y = 0; y < b.height; ++y) {
         uint8_t* row = b.Row(y);
-        for (int32_t x = 0; x < cw * 3; ++x) row[x] = Scale(row[x], spec.brightness);
+        for (int32_t x = 0; x < cw * 3; ++x) row[x] = Scale(row[x], image_text.brightness);
       }
     }
   }
-  if (spec.rgb_set) {
+  if (image_text.rgb_set) {
     if (b.bit_count != 24) ScriptError(e, msg::kTitleError, msg::kMsgFilterFullColour);
     for (int y = 0; y < b.height; ++y) {
       uint8_t* row = b.Row(y);
       for (int32_t x = 0; x < cw; ++x) {
-        row[x * 3] = Scale(row[x * 3], spec.blue);
-        row[x * 3 + 1] = Scale(row[x * 3 + 1], spec.green);
-        row[x * 3 + 2] = Scale(row[x * 3 + 2], spec.red);
+        row[x * 3] = Scale(row[x * 3], image_text.blue);
+        row[x * 3 + 1] = Scale(row[x * 3 + 1], image_text.green);
+        row[x * 3 + 2] = Scale(row[x * 3 + 2], image_text.red);
       }
     }
   }
 }
 
-std::string ClampName(std::string_view spec) { return std::string(spec.substr(0, kMaxPictureName)); }
+std::string ClampName(std::string_view image_text) { return std::string(image_text.substr(0, kMaxPictureName)); }
 
 // One pass of the load (the jpegmode retry runs it twice).
-void LoadSteps(Engine& e, SpriteImage& image, std::string_view spec) {
+void LoadSteps(Engine& e, SpriteImage& image, std::string_view image_text) {
   ResetImage(image);
-  image.name = ClampName(spec);
+  image.name = ClampName(image_text);
   image.trans_mode = e.pictures.default_trans_mode;
   ImageSpec s;
   switch (ParseImageSpec(image.name, s)) {
@@ -293,8 +293,8 @@ void LoadSteps(Engine& e, SpriteImage& image, std::string_view spec) {
 
 void RenderStringPicture(Engine&, SpriteImage&, const ImageSpec&) {}
 
-void LoadImage(Engine& e, SpriteImage& image, std::string_view spec) {
-  const std::string name = ClampName(spec);
+void LoadImage(Engine& e, SpriteImage& image, std::string_view image_text) {
+  const std::string name = ClampName(image_text);
   if (name == image.name) {
     image.cell = 0;
     return;

@@ -15,10 +15,10 @@ struct Engine;
 // The longest name a picture keeps (the rest of a longer specification is dropped).
 constexpr size_t kMaxPictureName = 511;
 
-void LoadImage(Engine& e, SpriteImage& image, std::string_view spec);
+void LoadImage(Engine& e, SpriteImage& image, std::string_view image_text);
 
 // Hands a ":s" picture to the string renderer. Text rendering has not arrived yet: the picture
 // keeps its tags and cells but no bitmap, and draws nothing.
-void RenderStringPicture(Engine& e, SpriteImage& image, const ImageSpec& spec);
+void RenderStringPicture(Engine& e, SpriteImage& image, const ImageSpec& image_text);
 
 }  // namespace kv

@@ -187,9 +187,9 @@ SpecError ParseStringPicture(Scanner& sc, ImageSpec& out) {
 
 }  // namespace
 
-SpecError ParseImageSpec(std::string_view spec, ImageSpec& out) {
+SpecError ParseImageSpec(std::string_view image_text, ImageSpec& out) {
   out = ImageSpec{};
-  Scanner sc(spec);
+  Scanner sc(image_text);
   if (sc.Peek() == '*') {
     out.layer = true;
     return SpecError::kNone;
@@ -227,7 +227,7 @@ SpecError ParseImageSpec(std::string_view spec, ImageSpec& out) {
         size_t start = sc.pos();
         while (!sc.AtEnd() && sc.Peek() != '/' && sc.Peek() != ';') sc.Skip();
         out.mask = true;
-        out.mask_file = std::string(spec.substr(start, sc.pos() - start));
+        out.mask_file = std::string(image_text.substr(start, sc.pos() - start));
         break;
       }
       case 's': sc.Skip(); return ParseStringPicture(sc, out);
@@ -248,8 +248,8 @@ SpecError ParseImageSpec(std::string_view spec, ImageSpec& out) {
   return SpecError::kNone;
 }
 
-std::string JpegModeName(std::string_view spec) {
-  std::string out(spec);
+std::string JpegModeName(std::string_view image_text) {
+  std::string out(image_text);
   size_t dot = out.rfind('.');
   if (dot == std::string::npos) return out;
   for (size_t i = dot + 1; i < out.size(); ++i) {

@@ -50,9 +50,9 @@ struct ImageSpec {
 };
 
 // Parses a specification. On an error `out` holds what was read before it.
-SpecError ParseImageSpec(std::string_view spec, ImageSpec& out);
+SpecError ParseImageSpec(std::string_view image_text, ImageSpec& out);
 
 // The name the jpegmode retry tries: after the last ".", b->j, m->p, p->g ("bmp" -> "jpg").
-std::string JpegModeName(std::string_view spec);
+std::string JpegModeName(std::string_view image_text);
 
 }  // namespace kv

@@ -15,13 +15,13 @@ struct Loader {
     h.engine.files.Invalidate();
     return *this;
   }
-  SpriteImage Load(const std::string& spec) {
+  SpriteImage Load(const std::string& image_text) {
     SpriteImage image;
-    LoadImage(h.engine, image, Sjis(spec));
+    LoadImage(h.engine, image, Sjis(image_text));
     return image;
   }
-  std::string Error(const std::string& spec) {
-    return ErrorOf([&] { Load(spec); });
+  std::string Error(const std::string& image_text) {
+    return ErrorOf([&] { Load(image_text); });
   }
 };
 
@@ -33,7 +33,7 @@ TEST(ImageTags, TransparencyCellsAndDelays) {
   Loader l;
   l.Put("x.bmp", Bmp24(400, 10, Plain)).Put(";bg.bmp", Bmp24(4, 4, Plain));
   struct Case {
-    const char* spec;
+    const char* image_text;
     int32_t trans, cell_count, cell_width, delay, loop;
     std::vector<int32_t> delays;
   };
@@ -51,10 +51,10 @@ TEST(ImageTags, TransparencyCellsAndDelays) {
       {";bg.bmp", trans::kLeftUp, 1, 4, 0, 0, {}},  // no ":": the name includes the ";"
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
-    SpriteImage image = l.Load(c.spec);
+    SCOPED_TRACE(c.image_text);
+    SpriteImage image = l.Load(c.image_text);
     ASSERT_TRUE(image.HasBitmap());
-    EXPECT_EQ(image.name, c.spec);
+    EXPECT_EQ(image.name, c.image_text);
     EXPECT_EQ(image.trans_mode, c.trans);
     EXPECT_EQ(image.cell_count, c.cell_count);
     EXPECT_EQ(image.CellWidth(), c.cell_width);
@@ -70,10 +70,10 @@ TEST(ImageTags, TransparencyCellsAndDelays) {
 TEST(ImageTags, MalformedSpecificationsAreTagErrors) {
   Loader l;
   l.Put("x.bmp", Bmp24(4, 4, Plain));
-  for (const char* spec :
+  for (const char* image_text :
        {"<q>x.bmp", "<b100", "<rg1,2,3>x.bmp", "<rgb1,2 3>x.bmp", ":l/3x.bmp", ":l/3,100;x.bmp", ":l/2,<10,20,0;x.bmp",
         ":l/3,<10,20>,0;x.bmp", ":c", ":l/0,100,0;x.bmp", ":s/24,24;#ffffffabc"}) {
-    EXPECT_EQ(l.Error(spec), "タグの指定がおかしいです。") << spec;
+    EXPECT_EQ(l.Error(image_text), "タグの指定がおかしいです。") << image_text;
   }
   EXPECT_EQ(l.Error(":#ff00zz;x.bmp"), "カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。");
   EXPECT_EQ(l.Error(":s/24,24,2;abc"), "画像タグ:sの次は色指定#rrggbbです。");
@@ -88,15 +88,15 @@ TEST(ImageTags, StringPicturesKeepTheirCellsAndReadNoFile) {
   EXPECT_EQ(image.loop_mode, 3);
   EXPECT_EQ(image.cell_delay, 0xFFFFFF);
   EXPECT_FALSE(image.HasBitmap());  // rendered by the text renderer
-  ImageSpec spec;
-  ASSERT_EQ(ParseImageSpec(":s/24,24,2;#ffffff#ff0000$3", spec), SpecError::kNone);
-  EXPECT_TRUE(spec.text_from_variable);
-  EXPECT_EQ(spec.text_variable, 3);
-  EXPECT_EQ(spec.colours, (std::vector<int32_t>{0xffffff, 0xff0000}));
-  EXPECT_EQ((std::array{spec.char_width, spec.char_height, spec.spacing}), (std::array{24, 24, 2}));
-  ASSERT_EQ(ParseImageSpec(":s#123456テキスト", spec), SpecError::kNone);
-  EXPECT_FALSE(spec.string_size_set);
-  EXPECT_EQ(spec.text, "テキスト");
+  ImageSpec image_text;
+  ASSERT_EQ(ParseImageSpec(":s/24,24,2;#ffffff#ff0000$3", image_text), SpecError::kNone);
+  EXPECT_TRUE(image_text.text_from_variable);
+  EXPECT_EQ(image_text.text_variable, 3);
+  EXPECT_EQ(image_text.colours, (std::vector<int32_t>{0xffffff, 0xff0000}));
+  EXPECT_EQ((std::array{image_text.char_width, image_text.char_height, image_text.spacing}), (std::array{24, 24, 2}));
+  ASSERT_EQ(ParseImageSpec(":s#123456テキスト", image_text), SpecError::kNone);
+  EXPECT_FALSE(image_text.string_size_set);
+  EXPECT_EQ(image_text.text, "テキスト");
 }
 
 TEST(ImageLoad, FilesByExtensionWhateverTheCase) {
