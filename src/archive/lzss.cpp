@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "archive/bit_writer.h"
+
 namespace kv {
 
 namespace {
@@ -117,30 +119,6 @@ void Decode(std::span<const uint8_t> input, uint64_t limit, LzssRing& ring, Outp
   }
 }
 
-// Writes bits most significant first; the last byte is padded with 0 bits, which a decoder
-// takes for the start of a reference too short to finish, so they decode to nothing.
-class BitSink {
- public:
-  void Put(uint32_t value, int n) {
-    acc_ = (acc_ << n) | (value & ((1u << n) - 1));
-    count_ += n;
-    while (count_ >= 8) {
-      count_ -= 8;
-      out_.push_back(static_cast<uint8_t>(acc_ >> count_));
-    }
-  }
-  std::vector<uint8_t> Finish() {
-    if (count_ > 0) out_.push_back(static_cast<uint8_t>(acc_ << (8 - count_)));
-    count_ = 0;
-    return std::move(out_);
-  }
-
- private:
-  uint64_t acc_ = 0;
-  int count_ = 0;
-  std::vector<uint8_t> out_;
-};
-
 }  // namespace
 
 uint64_t LzssMaxOutput(uint64_t input_bytes) {
@@ -220,7 +198,9 @@ std::vector<uint8_t> LzssEncode(std::span<const uint8_t> data) {
     }
   }
 
-  BitSink sink;
+  // The last byte is padded with 0 bits, which a decoder takes for the start of a reference
+  // too short to finish, so they decode to nothing.
+  BitWriter sink;
   for (size_t i = 0; i < n;) {
     if (choice[i] == 0) {
       sink.Put(1, 1);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/bit_writer.h"
+
 namespace kv {
 
 namespace {
@@ -155,27 +157,6 @@ std::optional<Dib24Picture> SpbDecode(std::span<const uint8_t> input) {
 }
 
 namespace {
-
-class BitWriter {
- public:
-  void Put(uint32_t value, int n) {
-    acc_ = (acc_ << n) | (value & ((1u << n) - 1));
-    count_ += n;
-    while (count_ >= 8) {
-      count_ -= 8;
-      out_.push_back(static_cast<uint8_t>(acc_ >> count_));
-    }
-  }
-  std::vector<uint8_t> Finish() {
-    if (count_ > 0) out_.push_back(static_cast<uint8_t>(acc_ << (8 - count_)));
-    return std::move(out_);
-  }
-
- private:
-  uint64_t acc_ = 0;
-  int count_ = 0;
-  std::vector<uint8_t> out_;
-};
 
 // Marks a step that no difference of 7 bits or fewer makes: the group stores values.
 constexpr uint32_t kNeedsValue = 256;
