@@ -47,6 +47,21 @@ std::string AlphaBmp(int w, int h, uint32_t c, int m) {
   return Bmp24(w * 2, h, [=](int x, int) { return x < w ? c : static_cast<uint32_t>(m * 0x010101); });
 }
 
+// Runs simple command lines on an engine that stays alive between calls.
+void Commands(ReaderHarness& h, const std::string& text) {
+  h.Load(text);
+  Engine& e = h.engine;
+  while (e.script.pos < e.script.length) {
+    uint8_t c = e.script.Cur();
+    if (c == '\n' || c == ' ' || c == '\t') {
+      ++e.script.pos;
+      continue;
+    }
+    ReadToken(e);
+    DispatchCommand(e);
+  }
+}
+
 TEST(SceneBackground, ColoursWordsAndCentredPictures) {
   {
     Scene320 s;
@@ -102,6 +117,21 @@ TEST(SceneSprites, BlendModesOverTheBackground) {
   EXPECT_EQ(s.At(50, 10), bg);  // leftup: the top-left colour is the key
   EXPECT_EQ(s.At(51, 10), 0x00ff00u);
   EXPECT_EQ(s.At(54, 10), bg);  // right of the sprite
+}
+
+TEST(SceneSprites, EffectZeroWaitsForTheNextPresentation) {
+  ReaderHarness h;
+  InitSceneSurfaces(h.engine);
+  h.folder.Put("p.bmp", Bmp24(4, 4, Fill(0xffffff)));
+  const int before = h.platform.present_count();
+  Commands(h, "lsp 1,\":c;p.bmp\",0,0\nbg #00ff00,0\n");
+  EXPECT_EQ(h.platform.present_count(), before);
+  EXPECT_TRUE(h.engine.scene.dirty_set);
+  Commands(h, "print 10\n");  // transitions arrive later: any effect above 1 shows at once
+  EXPECT_EQ(h.platform.present_count(), before + 1);
+  FrameView f = h.platform.LastFrame();
+  EXPECT_EQ(f.pixels[static_cast<size_t>(f.height - 1) * static_cast<size_t>(f.stride)], 0xff);  // the sprite
+  EXPECT_EQ(f.pixels[1], 0xff);  // green background at the bottom-left
 }
 
 TEST(SceneSprites, NumbersAboveStandingZAreBehindTheStandingPictures) {
@@ -168,21 +198,6 @@ TEST(SceneBackground, WindowedBackgroundAndLayers) {
   // A layer name takes no position and marks the whole screen.
   EXPECT_EQ(s.engine().scene.sprites[4].name, "*2");
   EXPECT_EQ(s.engine().scene.sprites[4].image.Width(), 1);
-}
-
-// Runs simple command lines on an engine that stays alive between calls.
-void Commands(ReaderHarness& h, const std::string& text) {
-  h.Load(text);
-  Engine& e = h.engine;
-  while (e.script.pos < e.script.length) {
-    uint8_t c = e.script.Cur();
-    if (c == '\n' || c == ' ' || c == '\t') {
-      ++e.script.pos;
-      continue;
-    }
-    ReadToken(e);
-    DispatchCommand(e);
-  }
 }
 
 TEST(SceneStanding, AllSpritesHiddenKeepsStandingPicturesOnlyWithNoteraseman) {
