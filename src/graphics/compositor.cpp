@@ -145,6 +145,14 @@ void DrawBars(Engine& e, const Rect& clip) {
 // are kept and their areas recomposed, but no digits are drawn.
 void DrawNumberDisplays(Engine&, const Rect&) {}
 
+Rect Union(const Rect& a, const Rect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+bool TouchOrOverlap(const Rect& a, const Rect& b) {
+  return a.left <= b.right + 1 && b.left <= a.right + 1 && a.top <= b.bottom + 1 && b.top <= a.bottom + 1;
+}
+
 void ShowWholeScreen(Engine& e) {
   Rect all{0, 0, ScreenW(e) - 1, ScreenH(e) - 1};
   ShowArea(e, all);
@@ -182,7 +190,7 @@ void ResetSceneForRestart(Engine& e) {
   s.background.trans_mode = trans::kCopy;
   s.background.name.clear();
   s.background_name = "black";
-  s.dirty_set = false;
+  ClearDirty(e);
   ShowWholeScreen(e);
 }
 
@@ -198,12 +206,28 @@ void AddDirty(Engine& e, int64_t left, int64_t top, int64_t right, int64_t botto
   if (!s.dirty_set) {
     s.dirty = r;
     s.dirty_set = true;
+    s.dirty_parts.assign(1, r);
     return;
   }
-  s.dirty.left = std::min(s.dirty.left, r.left);
-  s.dirty.top = std::min(s.dirty.top, r.top);
-  s.dirty.right = std::max(s.dirty.right, r.right);
-  s.dirty.bottom = std::max(s.dirty.bottom, r.bottom);
+  s.dirty = Union(s.dirty, r);
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < s.dirty_parts.size(); ++i) {
+      if (TouchOrOverlap(s.dirty_parts[i], r)) {
+        r = Union(s.dirty_parts[i], r);
+        s.dirty_parts.erase(s.dirty_parts.begin() + static_cast<std::ptrdiff_t>(i));
+        merged = true;
+        break;
+      }
+    }
+  }
+  s.dirty_parts.push_back(r);
+  if (s.dirty_parts.size() > kMaxDirtyParts) s.dirty_parts.assign(1, s.dirty);
+}
+
+void ClearDirty(Engine& e) {
+  e.scene.dirty_set = false;
+  e.scene.dirty_parts.clear();
 }
 
 void AddDirtyAll(Engine& e) { AddDirty(e, 0, 0, ScreenW(e) - 1, ScreenH(e) - 1); }
@@ -266,37 +290,38 @@ void Compose(Engine& e, const Rect* area) {
   if (!s.window_back && s.window_in_scene) ComposeTextWindow(e, clip);
 }
 
-void ShowArea(Engine& e, const Rect& area) {
+void ShowAreas(Engine& e, std::span<const Rect> areas) {
   Scene& s = e.scene;
   if (!s.display_buffer.HasBitmap() || !s.scene_buffer.HasBitmap()) return;
-  Rect r{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, s.display_buffer.Width() - 1),
-         std::min(area.bottom, s.display_buffer.Height() - 1)};
-  if (r.right < r.left || r.bottom < r.top) return;
-  const size_t bytes = static_cast<size_t>(r.right - r.left + 1) * 3;
-  for (int y = r.top; y <= r.bottom; ++y) {
-    std::memcpy(s.display_buffer.bitmap.Row(y) + static_cast<size_t>(r.left) * 3,
-                s.scene_buffer.bitmap.Row(y) + static_cast<size_t>(r.left) * 3, bytes);
+  std::vector<FrameRect> shown;
+  for (const Rect& area : areas) {
+    FrameRect r{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, s.display_buffer.Width() - 1),
+                std::min(area.bottom, s.display_buffer.Height() - 1)};
+    if (r.right < r.left || r.bottom < r.top) continue;
+    const size_t bytes = static_cast<size_t>(r.right - r.left + 1) * 3;
+    for (int y = r.top; y <= r.bottom; ++y) {
+      std::memcpy(s.display_buffer.bitmap.Row(y) + static_cast<size_t>(r.left) * 3,
+                  s.scene_buffer.bitmap.Row(y) + static_cast<size_t>(r.left) * 3, bytes);
+    }
+    shown.push_back(r);
   }
+  if (shown.empty()) return;
   FrameView frame;
   frame.pixels = s.display_buffer.bitmap.bits.data();
   frame.width = s.display_buffer.Width();
   frame.height = s.display_buffer.Height();
   frame.stride = s.display_buffer.bitmap.stride;
-  frame.partial = true;
-  frame.left = r.left;
-  frame.top = r.top;
-  frame.right = r.right;
-  frame.bottom = r.bottom;
+  frame.changed = shown;
   e.platform.Present(frame);
 }
 
 void PresentDirty(Engine& e, int effect) {
   Scene& s = e.scene;
   if (effect == 0 || !s.dirty_set) return;
-  Rect dirty = s.dirty;
-  Compose(e, &dirty);
-  ShowArea(e, dirty);
-  s.dirty_set = false;
+  const std::vector<Rect> parts = s.dirty_parts;
+  for (const Rect& part : parts) Compose(e, &part);
+  ShowAreas(e, parts);
+  ClearDirty(e);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // The scene's compositor: DirtyRect, Compose, presentation and the animation tick.
 #pragma once
 
+#include <span>
+
 #include "graphics/scene.h"
 
 namespace kv {
@@ -23,8 +25,11 @@ void AddSpriteDirty(Engine& e, const SpriteSlot& slot);
 
 // Redraws the scene into SceneBuffer within `area` (inclusive; null: the whole screen).
 void Compose(Engine& e, const Rect* area);
-// Copies `area` of SceneBuffer into DisplayBuffer and shows it (the instant transition).
-void ShowArea(Engine& e, const Rect& area);
+// Copies the areas of SceneBuffer into DisplayBuffer and shows them (the instant transition).
+void ShowAreas(Engine& e, std::span<const Rect> areas);
+inline void ShowArea(Engine& e, const Rect& area) { ShowAreas(e, std::span<const Rect>(&area, 1)); }
+// Forgets DirtyRect (a transition that presented it).
+void ClearDirty(Engine& e);
 // Composes DirtyRect and shows it at once (transitions other than 0 and 1 arrive later and
 // show their change at once until then); DirtyRect is empty afterwards. Effect 0 leaves the
 // change for the next presentation.

@@ -16,6 +16,7 @@ constexpr int kStandingCount = 3;  // left, centre, right
 constexpr int kBarCount = 100;
 constexpr int kNumberDisplayCount = 100;
 constexpr int kDefaultStandingZ = 499;
+constexpr size_t kMaxDirtyParts = 8;
 
 // Inclusive screen rectangle.
 struct Rect {
@@ -86,10 +87,15 @@ struct Scene {
   int32_t window_effect_duration = 0;
   std::string window_effect_mask;
 
-  // DirtyRect. An explicit flag: a rectangle of all zeros is the pixel at the top-left corner,
-  // not "nothing".
+  // DirtyRect: everything changed since the last presentation, as one rectangle (what a
+  // transition carries over). An explicit flag: a rectangle of all zeros is the pixel at the
+  // top-left corner, not "nothing".
   bool dirty_set = false;
   Rect dirty;
+  // The same area as a few separate rectangles, so that a sprite moving far recomposes its old
+  // and new places and not everything between them. Overlapping or touching parts are merged;
+  // past kMaxDirtyParts they all become `dirty`.
+  std::vector<Rect> dirty_parts;
 };
 
 }  // namespace kv

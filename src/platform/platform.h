@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,16 +15,20 @@
 
 namespace kv {
 
+// An inclusive rectangle of a frame, lines counted from the top.
+struct FrameRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // A finished 24-bit frame: blue, green, red bytes; rows bottom-up, each padded to 4 bytes.
 struct FrameView {
   const uint8_t* pixels = nullptr;
   int width = 0;
   int height = 0;
   int stride = 0;  // bytes per row
-  // When set, only this part changed since the last frame (inclusive, lines counted from the
-  // top); backends may copy just that part.
-  bool partial = false;
-  int left = 0, top = 0, right = 0, bottom = 0;
+  // The parts that changed since the last frame (inclusive, lines counted from the top);
+  // backends may copy just those. Empty: the whole frame.
+  std::span<const FrameRect> changed;
 };
 
 // Virtual-key codes of the keys the engine looks at (the values games were written against).

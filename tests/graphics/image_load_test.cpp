@@ -122,6 +122,21 @@ TEST(ImageLoad, FilesByExtensionWhateverTheCase) {
   for (int x : {0, 15}) EXPECT_NEAR(static_cast<int>(At(jpg, x, 7) & 0xFF), 0x80, 1);
 }
 
+TEST(ImageLoad, GreyscaleAndCmykJpegs) {
+  Loader l;
+  l.Put("grey.jpg", Jpeg(
+                        8, 8, [](int, int) { return 0x50u; }, true))
+      .Put("cmyk.jpg", JpegCmyk(8, 8, 0xff8000ffu));
+  SpriteImage grey = l.Load(":c;grey.jpg");
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(static_cast<int>(At(grey, 3, 3) >> (8 * k) & 0xFF), 0x50, 1);
+  // Adobe's CMYK is stored inverted: 255 means no ink, so red = C * K / 255 and so on.
+  SpriteImage cmyk = l.Load(":c;cmyk.jpg");
+  const uint32_t c = At(cmyk, 4, 4);
+  EXPECT_NEAR(static_cast<int>(c >> 16 & 0xFF), 255, 2);
+  EXPECT_NEAR(static_cast<int>(c >> 8 & 0xFF), 128, 2);
+  EXPECT_NEAR(static_cast<int>(c & 0xFF), 0, 2);
+}
+
 TEST(ImageLoad, PngTransparencyBecomesAnAlphaPictureUnlessTagged) {
   Loader l;
   // Two cells of 2 pixels; opacity differs per pixel.

@@ -47,6 +47,21 @@ std::string AlphaBmp(int w, int h, uint32_t c, int m) {
   return Bmp24(w * 2, h, [=](int x, int) { return x < w ? c : static_cast<uint32_t>(m * 0x010101); });
 }
 
+// Runs simple command lines on an engine that stays alive between calls.
+void Commands(ReaderHarness& h, const std::string& text) {
+  h.Load(text);
+  Engine& e = h.engine;
+  while (e.script.pos < e.script.length) {
+    uint8_t c = e.script.Cur();
+    if (c == '\n' || c == ' ' || c == '\t') {
+      ++e.script.pos;
+      continue;
+    }
+    ReadToken(e);
+    DispatchCommand(e);
+  }
+}
+
 TEST(SceneBackground, ColoursWordsAndCentredPictures) {
   {
     Scene320 s;
@@ -102,6 +117,21 @@ TEST(SceneSprites, BlendModesOverTheBackground) {
   EXPECT_EQ(s.At(50, 10), bg);  // leftup: the top-left colour is the key
   EXPECT_EQ(s.At(51, 10), 0x00ff00u);
   EXPECT_EQ(s.At(54, 10), bg);  // right of the sprite
+}
+
+TEST(SceneSprites, EffectZeroWaitsForTheNextPresentation) {
+  ReaderHarness h;
+  InitSceneSurfaces(h.engine);
+  h.folder.Put("p.bmp", Bmp24(4, 4, Fill(0xffffff)));
+  const int before = h.platform.present_count();
+  Commands(h, "lsp 1,\":c;p.bmp\",0,0\nbg #00ff00,0\n");
+  EXPECT_EQ(h.platform.present_count(), before);
+  EXPECT_TRUE(h.engine.scene.dirty_set);
+  Commands(h, "print 10\n");  // transitions arrive later: any effect above 1 shows at once
+  EXPECT_EQ(h.platform.present_count(), before + 1);
+  FrameView f = h.platform.LastFrame();
+  EXPECT_EQ(f.pixels[static_cast<size_t>(f.height - 1) * static_cast<size_t>(f.stride)], 0xff);  // the sprite
+  EXPECT_EQ(f.pixels[1], 0xff);  // green background at the bottom-left
 }
 
 TEST(SceneSprites, NumbersAboveStandingZAreBehindTheStandingPictures) {
@@ -170,21 +200,6 @@ TEST(SceneBackground, WindowedBackgroundAndLayers) {
   EXPECT_EQ(s.engine().scene.sprites[4].image.Width(), 1);
 }
 
-// Runs simple command lines on an engine that stays alive between calls.
-void Commands(ReaderHarness& h, const std::string& text) {
-  h.Load(text);
-  Engine& e = h.engine;
-  while (e.script.pos < e.script.length) {
-    uint8_t c = e.script.Cur();
-    if (c == '\n' || c == ' ' || c == '\t') {
-      ++e.script.pos;
-      continue;
-    }
-    ReadToken(e);
-    DispatchCommand(e);
-  }
-}
-
 TEST(SceneStanding, AllSpritesHiddenKeepsStandingPicturesOnlyWithNoteraseman) {
   for (bool keep : {false, true}) {
     SCOPED_TRACE(keep);
@@ -215,8 +230,10 @@ TEST(SceneDirty, MovingOneSpriteRecomposesAndPresentsOnlyItsOldAndNewPlaces) {
   Commands(h, "print 1\n");
   EXPECT_FALSE(scene.dirty_set);
   EXPECT_EQ(h.platform.present_count(), presents + 1);
-  auto shown = h.platform.last_present();
-  EXPECT_EQ((std::array{shown.left, shown.top, shown.right, shown.bottom}), (std::array{100, 100, 116, 114}));
+  const auto& shown = h.platform.last_present();
+  ASSERT_EQ(shown.size(), 1u);  // the two places overlap: one rectangle
+  EXPECT_EQ((std::array{shown[0].left, shown[0].top, shown[0].right, shown[0].bottom}),
+            (std::array{100, 100, 116, 114}));
   // Compose redrew the dirty rectangle (and the one column and line after it) and nothing else.
   for (int y = 0; y < 480; y += 1) {
     for (int x = 0; x < 640; x += (y >= 95 && y <= 120) ? 1 : 37) {
@@ -235,6 +252,37 @@ TEST(SceneDirty, MovingOneSpriteRecomposesAndPresentsOnlyItsOldAndNewPlaces) {
   EXPECT_EQ(frame_at(101, 101), 0x000080u);
   EXPECT_EQ(frame_at(114, 112), 0xffffffu);
   EXPECT_EQ(frame_at(300, 300), 0x000080u);  // shown before, not touched now
+}
+
+TEST(SceneDirty, AFarMoveRecomposesTheTwoPlacesAndNotTheSpaceBetween) {
+  ReaderHarness h;
+  InitSceneSurfaces(h.engine);
+  h.folder.Put("p.bmp", Bmp24(10, 10, Fill(0xffffff)));
+  Commands(h, "bg #000080,1\nlsp 7,\":c;p.bmp\",20,30\nprint 1\n");
+  Scene& scene = h.engine.scene;
+  for (uint8_t& b : scene.scene_buffer.bitmap.bits) b = 0x5A;
+  Commands(h, "amsp 7,500,400\n");
+  EXPECT_EQ(scene.dirty, (Rect{20, 30, 511, 411}));  // what a transition would carry over
+  ASSERT_EQ(scene.dirty_parts.size(), 2u);
+  Commands(h, "print 1\n");
+  const auto& shown = h.platform.last_present();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ((std::array{shown[0].left, shown[0].top, shown[0].right, shown[0].bottom}), (std::array{20, 30, 31, 41}));
+  EXPECT_EQ((std::array{shown[1].left, shown[1].top, shown[1].right, shown[1].bottom}),
+            (std::array{500, 400, 511, 411}));
+  EXPECT_EQ(PixelColor(scene.scene_buffer, 21, 31), 0x000080u);    // the old place: background again
+  EXPECT_EQ(PixelColor(scene.scene_buffer, 505, 405), 0xffffffu);  // the new place
+  EXPECT_EQ(PixelColor(scene.scene_buffer, 250, 200), 0x5a5a5au);  // between them: untouched
+}
+
+TEST(SceneDirty, ManyScatteredChangesBecomeOneRectangle) {
+  ReaderHarness h;
+  InitSceneSurfaces(h.engine);
+  for (int i = 0; i < 8; ++i) AddDirty(h.engine, i * 50, i * 30, i * 50 + 5, i * 30 + 5);
+  EXPECT_EQ(h.engine.scene.dirty_parts.size(), 8u);
+  AddDirty(h.engine, 400, 240, 405, 245);  // a ninth: past the limit everything is one rectangle
+  ASSERT_EQ(h.engine.scene.dirty_parts.size(), 1u);
+  EXPECT_EQ(h.engine.scene.dirty_parts[0], (Rect{0, 0, 405, 245}));
 }
 
 TEST(SceneFilters, NegativeBeforeOrAfterTheTint) {

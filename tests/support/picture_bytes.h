@@ -42,5 +42,7 @@ std::string Bmp8(int width, int height, const std::vector<uint32_t>& palette,
 std::string Png(int width, int height, const PixelFn& colour, const std::function<int(int x, int y)>& alpha = {});
 // A baseline JPEG through libjpeg (quality 100, no chroma subsampling).
 std::string Jpeg(int width, int height, const PixelFn& colour, bool greyscale = false);
+// A flat CMYK JPEG (with the Adobe marker libjpeg writes), samples stored as given: 0xCCMMYYKK.
+std::string JpegCmyk(int width, int height, uint32_t cmyk);
 
 }  // namespace kv::testing

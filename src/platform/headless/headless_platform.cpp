@@ -246,31 +246,30 @@ bool HeadlessPlatform::SetFullScreen(bool on) {
 }
 
 void HeadlessPlatform::Present(const FrameView& frame) {
-  bool partial = frame.partial;
+  bool whole = frame.changed.empty();
   if (frame.width != width_ || frame.height != height_) {
     ResizeFrame(frame.width, frame.height);
-    partial = false;
-  }
-  int left = 0, top = 0, right = width_ - 1, bottom = height_ - 1;
-  if (partial) {
-    left = std::max(frame.left, 0);
-    top = std::max(frame.top, 0);
-    right = std::min(frame.right, width_ - 1);
-    bottom = std::min(frame.bottom, height_ - 1);
+    whole = true;
   }
   ++present_count_;
-  last_present_ = {left, top, right, bottom};
-  if (left > right || top > bottom) return;
+  last_present_.clear();
+  const FrameRect all{0, 0, width_ - 1, height_ - 1};
   const size_t stride = static_cast<size_t>((width_ * 3 + 3) & ~3);
-  for (int line = top; line <= bottom; ++line) {
-    const size_t y = static_cast<size_t>(height_ - 1 - line);  // rows are stored bottom-up
-    std::memcpy(frame_.data() + stride * y + static_cast<size_t>(left) * 3,
-                frame.pixels + static_cast<size_t>(frame.stride) * y + static_cast<size_t>(left) * 3,
-                static_cast<size_t>(right - left + 1) * 3);
+  for (const FrameRect& part : whole ? std::span<const FrameRect>(&all, 1) : frame.changed) {
+    FrameRect r{std::max(part.left, 0), std::max(part.top, 0), std::min(part.right, width_ - 1),
+                std::min(part.bottom, height_ - 1)};
+    if (r.left > r.right || r.top > r.bottom) continue;
+    last_present_.push_back(r);
+    for (int line = r.top; line <= r.bottom; ++line) {
+      const size_t y = static_cast<size_t>(height_ - 1 - line);  // rows are stored bottom-up
+      std::memcpy(frame_.data() + stride * y + static_cast<size_t>(r.left) * 3,
+                  frame.pixels + static_cast<size_t>(frame.stride) * y + static_cast<size_t>(r.left) * 3,
+                  static_cast<size_t>(r.right - r.left + 1) * 3);
+    }
   }
 }
 
-FrameView HeadlessPlatform::LastFrame() const { return {frame_.data(), width_, height_, (width_ * 3 + 3) & ~3}; }
+FrameView HeadlessPlatform::LastFrame() const { return {frame_.data(), width_, height_, (width_ * 3 + 3) & ~3, {}}; }
 
 void HeadlessPlatform::AdvanceQueue() {
   while (!queue_.empty()) {

@@ -47,13 +47,9 @@ class HeadlessPlatform final : public Platform {
   void AddInput(std::vector<ScriptedInput> events, std::vector<std::string> answers);
   // The last presented frame (black at the client size until something is presented).
   FrameView LastFrame() const;
-  // How many frames were presented, and the part of the last one that was copied (inclusive,
-  // lines from the top).
+  // How many frames were presented, and the parts of the last one that were copied.
   int present_count() const { return present_count_; }
-  struct PresentedArea {
-    int left = 0, top = 0, right = -1, bottom = -1;
-  };
-  PresentedArea last_present() const { return last_present_; }
+  const std::vector<FrameRect>& last_present() const { return last_present_; }
   const std::vector<ObservedEvent>& events() const { return events_; }
   const std::vector<std::string>& shot_errors() const { return shot_errors_; }
   int client_width() const { return width_; }
@@ -119,7 +115,7 @@ class HeadlessPlatform final : public Platform {
   std::string title_;
   std::vector<uint8_t> frame_;
   int present_count_ = 0;
-  PresentedArea last_present_;
+  std::vector<FrameRect> last_present_;
   std::vector<ObservedEvent> events_;
   std::vector<std::string> shot_errors_;
   std::filesystem::path temp_folder_;

@@ -145,19 +145,17 @@ void SdlPlatform::DestroyMainWindow() {
 void SdlPlatform::Present(const FrameView& frame) {
   if (frame.width != width_ || frame.height != height_) return;
   const size_t row = static_cast<size_t>(width_) * 3;
-  int left = 0, top = 0, right = width_ - 1, bottom = height_ - 1;
-  if (frame.partial) {  // only the changed part is copied
-    left = std::max(frame.left, 0);
-    top = std::max(frame.top, 0);
-    right = std::min(frame.right, width_ - 1);
-    bottom = std::min(frame.bottom, height_ - 1);
-    if (left > right || top > bottom) return;
-  }
-  for (int line = top; line <= bottom; ++line) {  // bottom-up rows to top-down
-    std::memcpy(staging_.data() + row * static_cast<size_t>(line) + static_cast<size_t>(left) * 3,
-                frame.pixels + static_cast<size_t>(frame.stride) * static_cast<size_t>(height_ - 1 - line) +
-                    static_cast<size_t>(left) * 3,
-                static_cast<size_t>(right - left + 1) * 3);
+  const FrameRect all{0, 0, width_ - 1, height_ - 1};
+  // Only the changed parts are copied; the window is redrawn once for all of them.
+  for (const FrameRect& part : frame.changed.empty() ? std::span<const FrameRect>(&all, 1) : frame.changed) {
+    const int left = std::max(part.left, 0), top = std::max(part.top, 0);
+    const int right = std::min(part.right, width_ - 1), bottom = std::min(part.bottom, height_ - 1);
+    for (int line = top; line <= bottom && left <= right; ++line) {  // bottom-up rows to top-down
+      std::memcpy(staging_.data() + row * static_cast<size_t>(line) + static_cast<size_t>(left) * 3,
+                  frame.pixels + static_cast<size_t>(frame.stride) * static_cast<size_t>(height_ - 1 - line) +
+                      static_cast<size_t>(left) * 3,
+                  static_cast<size_t>(right - left + 1) * 3);
+    }
   }
   Redraw();
 }
