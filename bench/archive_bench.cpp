@@ -181,7 +181,9 @@ void BM_BuildArchiveIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildArchiveIndex)->Unit(benchmark::kMillisecond);
 
-void BM_ArchiveLookup(benchmark::State& state) {
+// Looks up `count` of the 50,000 names (all of them: every lookup goes to memory the caches
+// no longer hold; a few hundred: what a scene that reloads its pictures asks for).
+void LookupBench(benchmark::State& state, size_t count) {
   ArchiveSet& set = Archives();
   Engine& e = *set.engine;
   e.archive = ArchiveState();
@@ -192,9 +194,10 @@ void BM_ArchiveLookup(benchmark::State& state) {
   // lie one after the other in one buffer rather than scattered over the heap.
   std::string buffer;
   std::vector<std::pair<size_t, size_t>> spans;
-  for (const auto& n : set.names) {
-    spans.emplace_back(buffer.size(), n.size());
-    for (char c : n) buffer.push_back(c == '\\' ? '/' : static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
+  for (size_t n = 0; n < count; ++n) {
+    const std::string& name = set.names[n];
+    spans.emplace_back(buffer.size(), name.size());
+    for (char c : name) buffer.push_back(c == '\\' ? '/' : static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
   }
   std::vector<std::string_view> requests;
   for (auto [at, length] : spans) requests.emplace_back(buffer.data() + at, length);
@@ -208,7 +211,11 @@ void BM_ArchiveLookup(benchmark::State& state) {
   if (found != static_cast<size_t>(state.iterations())) state.SkipWithError("a name was not found");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
+
+void BM_ArchiveLookup(benchmark::State& state) { LookupBench(state, Archives().names.size()); }
 BENCHMARK(BM_ArchiveLookup);
+void BM_ArchiveLookupFewNames(benchmark::State& state) { LookupBench(state, 300); }
+BENCHMARK(BM_ArchiveLookupFewNames);
 
 void BM_ArchiveLookupMiss(benchmark::State& state) {
   ArchiveSet& set = Archives();

@@ -153,27 +153,33 @@ TEST(ResourceNames, NormalisingLowerCasesEveryByteOrOnlySingleByteCharacters) {
   EXPECT_EQ(NormalizeResourceNameKeepingDoubleBytes("\x95\x5C/A"), "\x95\x5C\\a");
 }
 
+// Short names live in their entries, long ones beside them; both kinds are in the table.
+std::string IndexName(int i) {
+  return (i % 3 ? "bg\\pic" : "voice\\chapter_three\\long_line_") + std::to_string(i) + ".bmp";
+}
+
 TEST(ArchiveIndexTable, FindsEveryNameAndTheFirstAddedOfEqualNames) {
   ArchiveIndex index;
   for (int i = 0; i < 20000; ++i) {
     IndexedEntry e;
     e.offset = static_cast<uint64_t>(i);
-    std::string name = "bg\\pic" + std::to_string(i) + ".bmp";
     e.stored_name = "unused";
-    index.Add(name, e);
+    index.Add(IndexName(i), e);
   }
   IndexedEntry later;
   later.archive = 3;
   later.offset = 999999;
-  index.Add("bg\\pic5.bmp", later);
-  for (int i = 0; i < 20000; i += 7) {
-    std::string name = "bg\\pic" + std::to_string(i) + ".bmp";
+  index.Add(IndexName(5), later);
+  index.Add(IndexName(6), later);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string name = IndexName(i);
     const IndexedEntry* e = index.Find(name, name);
     ASSERT_NE(e, nullptr) << name;
-    EXPECT_EQ(e->offset, static_cast<uint64_t>(i));
+    EXPECT_EQ(e->offset, static_cast<uint64_t>(i));  // for 5 and 6 not the later one
   }
-  EXPECT_EQ(index.Find("bg\\pic5.bmp", "bg\\pic5.bmp")->offset, 5u);  // not the later one
-  EXPECT_EQ(index.Find("bg\\pic20000.bmp", "bg\\pic20000.bmp"), nullptr);
+  EXPECT_EQ(index.size(), 20002u);
+  EXPECT_EQ(index.Find(IndexName(20000), IndexName(20000)), nullptr);
+  EXPECT_EQ(index.Find("bg\\pic", "bg\\pic"), nullptr);
   EXPECT_EQ(index.Find("", ""), nullptr);
 }
 
