@@ -290,14 +290,35 @@ void Compose(Engine& e, const Rect* area) {
   if (!s.window_back && s.window_in_scene) ComposeTextWindow(e, clip);
 }
 
+namespace {
+
+// Clips `area` to the display; false when nothing of it is on the screen.
+bool ClipToDisplay(const SpriteImage& display, const Rect& area, FrameRect& out) {
+  out = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, display.Width() - 1),
+         std::min(area.bottom, display.Height() - 1)};
+  return out.right >= out.left && out.bottom >= out.top;
+}
+
+void PresentFrameParts(Engine& e, const std::vector<FrameRect>& shown) {
+  const SpriteImage& d = e.scene.display_buffer;
+  FrameView frame;
+  frame.pixels = d.bitmap.bits.data();
+  frame.width = d.Width();
+  frame.height = d.Height();
+  frame.stride = d.bitmap.stride;
+  frame.changed = shown;
+  e.platform.Present(frame);
+}
+
+}  // namespace
+
 void ShowAreas(Engine& e, std::span<const Rect> areas) {
   Scene& s = e.scene;
   if (!s.display_buffer.HasBitmap() || !s.scene_buffer.HasBitmap()) return;
   std::vector<FrameRect> shown;
   for (const Rect& area : areas) {
-    FrameRect r{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, s.display_buffer.Width() - 1),
-                std::min(area.bottom, s.display_buffer.Height() - 1)};
-    if (r.right < r.left || r.bottom < r.top) continue;
+    FrameRect r;
+    if (!ClipToDisplay(s.display_buffer, area, r)) continue;
     const size_t bytes = static_cast<size_t>(r.right - r.left + 1) * 3;
     for (int y = r.top; y <= r.bottom; ++y) {
       std::memcpy(s.display_buffer.bitmap.Row(y) + static_cast<size_t>(r.left) * 3,
@@ -305,14 +326,18 @@ void ShowAreas(Engine& e, std::span<const Rect> areas) {
     }
     shown.push_back(r);
   }
-  if (shown.empty()) return;
-  FrameView frame;
-  frame.pixels = s.display_buffer.bitmap.bits.data();
-  frame.width = s.display_buffer.Width();
-  frame.height = s.display_buffer.Height();
-  frame.stride = s.display_buffer.bitmap.stride;
-  frame.changed = shown;
-  e.platform.Present(frame);
+  if (!shown.empty()) PresentFrameParts(e, shown);
+}
+
+void PresentDisplayAreas(Engine& e, std::span<const Rect> areas) {
+  const SpriteImage& d = e.scene.display_buffer;
+  if (!d.HasBitmap()) return;
+  std::vector<FrameRect> shown;
+  for (const Rect& area : areas) {
+    FrameRect r;
+    if (ClipToDisplay(d, area, r)) shown.push_back(r);
+  }
+  if (!shown.empty()) PresentFrameParts(e, shown);
 }
 
 void PresentDirty(Engine& e, int effect) {
@@ -380,8 +405,5 @@ void AnimationTick(Engine& e) {
   }
   if (changed) PresentDirty(e, 1);
 }
-
-void HideTextWindowForPictures(Engine&, bool) {}
-void ComposeTextWindow(Engine&, const Rect&) {}
 
 }  // namespace kv

@@ -28,6 +28,9 @@ void Compose(Engine& e, const Rect* area);
 // Copies the areas of SceneBuffer into DisplayBuffer and shows them (the instant transition).
 void ShowAreas(Engine& e, std::span<const Rect> areas);
 inline void ShowArea(Engine& e, const Rect& area) { ShowAreas(e, std::span<const Rect>(&area, 1)); }
+// Shows areas of DisplayBuffer as they are (text and cursors drawn straight into it).
+void PresentDisplayAreas(Engine& e, std::span<const Rect> areas);
+inline void PresentDisplayArea(Engine& e, const Rect& area) { PresentDisplayAreas(e, std::span<const Rect>(&area, 1)); }
 // Forgets DirtyRect (a transition that presented it).
 void ClearDirty(Engine& e);
 // Composes DirtyRect and shows it at once (transitions other than 0 and 1 arrive later and
@@ -38,8 +41,8 @@ void PresentDirty(Engine& e, int effect);
 // Advances sprite and standing-picture animations; recomposes and shows what changed.
 void AnimationTick(Engine& e);
 
-// Where the text window joins the picture commands and the compositor (it does not exist yet):
-// hiding it before a picture change, and drawing it into SceneBuffer within a rectangle.
+// Where the text window joins the picture commands and the compositor: hiding it before a
+// picture change, and drawing it (background, then the text layer) into SceneBuffer.
 void HideTextWindowForPictures(Engine& e, bool standing_picture_command);
 void ComposeTextWindow(Engine& e, const Rect& clip);
 

@@ -17,14 +17,14 @@ namespace {
 constexpr std::string_view kInstanceLockName = "MutexDesu2";
 
 void ResetTextSwitches(TextWindow& t) {
-  t.textgosub = false;
+  t.textgosub_on = false;
   t.textgosub_label.clear();
-  t.pretextgosub = false;
+  t.pretextgosub_on = false;
   t.pretextgosub_label.clear();
   t.zenkakko = false;
   t.linepage = false;
   t.linepage2 = false;
-  t.linepage2_lines = 0;
+  t.click_lines = 0;
 }
 
 // One initialisation cycle: reset, load, scan labels, run the define block, show the window.
@@ -96,8 +96,8 @@ void RestartGame(Engine& e) {
   e.input.autoclick = false;
   e.traps.click_label.clear();
   e.traps.timer_label.clear();
-  e.text.cursor_column = 0;
-  e.text.cursor_line = 0;
+  e.text.pen_col = 0;
+  e.text.pen_line = 0;
   ResetSceneForRestart(e);
   e.vars.ClearLocals();
   GotoLabel(e, "start");

@@ -81,6 +81,17 @@ struct InputEvent {
   int command = 0;      // menu command number
 };
 
+// One entry of the menu bar: a pop-up (children), a command item, or a separator.
+// Texts are Shift_JIS; "&X" marks X as the keyboard access key.
+struct MenuItem {
+  std::string text_sjis;
+  int command = 0;  // sent back as a kMenuCommand event; 0 for pop-ups and separators
+  bool checked = false;
+  bool enabled = true;
+  bool separator = false;
+  std::vector<MenuItem> children;  // non-empty: a pop-up
+};
+
 // Local calendar time.
 struct LocalDateTime {
   int year = 2000;  // full year
@@ -159,6 +170,28 @@ class Platform {
   virtual void Present(const FrameView& frame) = 0;
   // Colour depth of the display in bits per pixel.
   virtual int DisplayBitsPerPixel() = 0;
+
+  // --- menu bar (drawn by the backend above the client area, which keeps the screen's size) ---
+  // Replaces the whole bar; an empty bar removes it.
+  virtual void SetMenuBar(const std::vector<MenuItem>& bar) { (void)bar; }
+  // Attaches (true) or detaches the bar; in full-screen mode it is detached unless the mouse is
+  // near the top edge.
+  virtual void SetMenuBarAttached(bool attached) { (void)attached; }
+  // Minimises the window (and gives the desktop its own display mode back).
+  virtual void MinimizeWindow() {}
+
+  // --- mouse ---
+  // The mouse position in client coordinates.
+  virtual void GetMousePosition(int& x, int& y) { x = y = 0; }
+  virtual void WarpMouse(int x, int y) { (void)x, (void)y; }
+  // Shows the cursor of a Windows .cur or .ani file over the client area; false when the bytes
+  // are not a cursor the backend can show (the system arrow stays).
+  virtual bool SetCursorImage(std::span<const uint8_t> file) {
+    (void)file;
+    return false;
+  }
+  // The system arrow again.
+  virtual void ResetCursorImage() {}
 
   // --- input ---
   // Removes and returns at most one pending input event.

@@ -356,7 +356,7 @@ void cmd_labelexist(Engine& e) {
 }
 
 void cmd_texec(Engine& e) {
-  if (e.text.texec_wait != DeferredWait::kNone) FinishTexecWait(e);
+  if (e.text.textgosub_pending) FinishTexecWait(e);
 }
 
 void cmd_rgosub(Engine& e) { e.text.rgosub_label = ReadLabel(e); }

@@ -100,7 +100,7 @@ bool AppendWithinLimit(std::string& text, std::string_view piece) {
 
 void RunTextLine(Engine& e, bool& announced) {
   ScriptState& s = e.script;
-  if (!announced && e.text.pretextgosub && (s.pos == 0 || s.At(s.pos - 1) == '\n' || s.At(s.pos - 1) == '\r')) {
+  if (!announced && e.text.pretextgosub_on && (s.pos == 0 || s.At(s.pos - 1) == '\n' || s.At(s.pos - 1) == '\r')) {
     // The save point for a game-pass line is taken here once save files exist.
     CallPretextgosub(e, announced);
     return;
@@ -132,7 +132,7 @@ void RunTextLine(Engine& e, bool& announced) {
       ++s.pos;
       continue;
     }
-    if ((c == '@' || c == '\\') && e.text.textgosub) {
+    if ((c == '@' || c == '\\') && e.text.textgosub_on) {
       AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), 1));
       ++s.pos;
       ended_by_wait = true;
@@ -157,7 +157,7 @@ void RunTextLine(Engine& e, bool& announced) {
   if (!ended_by_wait) {
     if (e.text.linepage) AppendWithinLimit(text, "\\");
     if (e.text.linepage2) {
-      bool last_lines = e.text.cursor_line >= e.text.lines_per_window - e.text.linepage2_lines;
+      bool last_lines = e.text.pen_line >= e.text.rows - e.text.click_lines;
       AppendWithinLimit(text, last_lines ? "\\" : "@");
     }
   }
@@ -223,7 +223,7 @@ bool Step(Engine& e, bool& announced) {
       while (s.Cur() != '\n' && s.Cur() != 0) ++s.pos;
       return false;
     case '[':
-      if (e.text.pretextgosub) {
+      if (e.text.pretextgosub_on) {
         if (s.At(s.pos + 1) == '[') ++s.pos;
         CallPretextgosub(e, announced);
         return false;
@@ -231,7 +231,7 @@ bool Step(Engine& e, bool& announced) {
       break;
     default: break;
   }
-  if (c == 0x81 && s.At(s.pos + 1) == 0x79 && e.text.pretextgosub && e.text.zenkakko) {
+  if (c == 0x81 && s.At(s.pos + 1) == 0x79 && e.text.pretextgosub_on && e.text.zenkakko) {
     // 【 ... 】 becomes [[ ... ]] in place, so the next visit sees the bracket form.
     s.buffer[static_cast<size_t>(s.pos)] = '[';
     s.buffer[static_cast<size_t>(s.pos) + 1] = '[';

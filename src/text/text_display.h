@@ -19,7 +19,4 @@ void PerformDeferredWait(Engine& e, DeferredWait wait);
 // Finishes the wait a `textgosub` routine took over (`texec`).
 void FinishTexecWait(Engine& e);
 
-// Waits until the player clicks or presses a key (or a reset or quit request arrives).
-void WaitForPlayer(Engine& e, PlayerWaitKind kind);
-
 }  // namespace kv

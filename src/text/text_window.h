@@ -1,33 +1,127 @@
-// The text window's state as far as the executor and the text display read it.
+// The text window's settings, the pen and the page state that text lines, waits and the
+// compositor share. Whether the compositor draws the window at all, and whether it goes under
+// the front sprites, live in the scene (`window_in_scene`, `window_back`).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv {
 
 // A click or page wait that a `textgosub` routine (or a selection) took over from the text line.
 enum class DeferredWait { kNone, kClick, kPage };
 
+// Text colour bytes as the script gives them.
+struct TextColour {
+  uint8_t r = 255, g = 255, b = 255;
+  uint32_t Rgb() const { return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b; }
+  static TextColour FromRgb(uint32_t rgb) {
+    return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
+  }
+};
+
+// One inline text button of the current page ("<N text>").
+struct TextButton {
+  int number = 0;
+  int start_x = 0;
+  int start_y = 0;
+  int end_x = 0;
+  std::string text;  // at most 255 bytes
+  std::string slot;  // filled by button waits
+};
+
+// "ＭＳ ゴシック" in Shift_JIS: the face a game starts with unless `defaultfont` says otherwise.
+inline constexpr char kStartFontName[] = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
+
 struct TextWindow {
-  int cursor_column = 0;  // text cursor, in cells
-  int cursor_line = 0;
-  int lines_per_window = 16;
-  bool textgosub = false;
-  std::string textgosub_label;
-  bool pretextgosub = false;
-  std::string pretextgosub_label;
-  bool zenkakko = false;
+  // --- the settings of `setwindow`, in its order ---
+  int text_x = 21;
+  int text_y = 16;
+  int columns = 23;  // characters per line (horizontal); number of lines (vertical)
+  int rows = 16;     // lines (horizontal); characters per line (vertical)
+  int font_w = 26;
+  int font_h = 26;
+  int pitch_x = 26;  // font_w + x spacing
+  int pitch_y = 28;  // font_h + y spacing
+  int speed = 20;    // ms per character; 0 whole line at once; -1 the menu's speed
+  int bold = 1;
+  int shadow = 1;
+  int32_t back_colour = 0x999999;                          // -1: back_image is used
+  std::string back_image;                                  // file name (with tags) of the window picture
+  int win_x1 = 0, win_y1 = 0, win_x2 = 640, win_y2 = 480;  // inclusive corners
+
+  // --- the pen ---
+  int pen_col = 0;
+  int pen_line = 0;
+  TextColour colour;
+
+  // --- fonts ---
+  std::string font_name = kStartFontName;          // face used now
+  std::string default_font_name = kStartFontName;  // `font`/`setfont`; copied at each page
+  std::string start_font_name = kStartFontName;    // `defaultfont`; the menu's "デフォルト"
+
+  // --- direction, ruby, shade ---
+  bool vertical = false;
+  bool vertical_pending = false;
+  bool ruby_on = false;
+  int ruby_w = -1, ruby_h = -1;  // -1: half the font size
+  std::string ruby_font;         // empty: font_name
+  bool shade_on = false;
+  int shade_dx = 0, shade_dy = 0;
+
+  // --- window visibility ---
+  int textmode = 1;  // 0: no text may be written and the window is not drawn
+  bool window_shown = false;
+  int erase_mode = 1;  // `erasetextwindow`
+  bool erase_keep_for_pictures = false;
+  bool text_hidden = false;  // `texthide`
+  bool btnnowindowerase = false;
+  int indent = 0;
+  std::vector<int> windowchip;  // sprites shown and hidden with the window
+
+  // --- automatic waits and page mode ---
+  std::string click_chars;  // double-byte characters of `clickstr`
+  int click_lines = 0;
   bool linepage = false;
   bool linepage2 = false;
-  int linepage2_lines = 0;
+  bool click_page_mode = false;  // menu "一ページごと": `@` does not wait
+  bool clickskippage = false;
+  bool skip_rest_of_page = false;
+
+  // --- speeds: the menu's three (`defaultspeed`) and its choice (0 slow, 1 normal, 2 fast) ---
+  int menu_speeds[3] = {40, 10, 0};
+  int menu_speed_index = 1;
+  int speed_dialog_low = 0, speed_dialog_high = 100;  // `settextspeed`
+  bool speed_dialog_used = false;
+  int speed_dialog_value = -1;
+
+  // --- text subroutines ---
+  bool textgosub_on = false;
+  std::string textgosub_label;
+  bool textgosub_pending = false;
+  int textgosub_wait_kind = 0;  // 0 `@`, 1 `\` (read by `ispage`)
+  bool wait_at_line_end = false;
+  bool pretextgosub_on = false;
+  std::string pretextgosub_label;
+  bool zenkakko = false;
+  int resume_wait_kind = 0;  // 0 `@`, 1 `\`, 2 a selection
   // Set when the text line handed its wait to a routine: `return` hands it back to the line.
   DeferredWait return_wait = DeferredWait::kNone;
-  // The wait a `textgosub` routine finishes with `texec`.
-  DeferredWait texec_wait = DeferredWait::kNone;
-  // The click wait that `texec` finishes ended a line (a new line follows).
-  bool texec_wait_ended_line = false;
   // The right-click routine set by `rgosub` (empty: the right-click menu).
   std::string rgosub_label;
+
+  // --- inline text buttons of this page ---
+  std::vector<TextButton> buttons;  // at most 100
+  int next_button_number = -2000;   // -2000: not yet set
+  int button_start_number = -2000;  // `textbtnstart`
+  uint32_t link_colour = 0xFFFF00;
+  uint32_t link_active_colour = 0x88FFFF;
+
+  // Byte length of the last text line halved (auto mode's time per character).
+  int line_char_count = 0;
+  // `underline`: the line standing pictures stand on (0: the screen height).
+  int underline = 0;
 };
 
 }  // namespace kv

@@ -1,0 +1,29 @@
+// The waits for the player and for time, and the skip key.
+#pragma once
+
+#include <cstdint>
+
+namespace kv {
+
+struct Engine;
+
+// Which wait cursor a click wait shows.
+enum class WaitCursorKind { kNone = 0, kClick = 1, kPage = 2 };
+
+// The click wait behind `@`, `\` and `click`. (pen_x, pen_y) is the text pen's pixel position,
+// added to the offset of a relative wait cursor. When it returns the caller checks
+// WaitInterrupted() before going on.
+void ClickWait(Engine& e, WaitCursorKind cursor, int pen_x = 0, int pen_y = 0);
+
+// True when the last click wait ended because the script must not go on where it was: a
+// right-click routine was entered, a reset is pending or requested, a game was loaded, or the
+// window is closing.
+bool WaitInterrupted(const Engine& e);
+
+// Waits `ms` milliseconds, pumping input; `cancellable` waits end on a click or the skip key.
+void TimedWait(Engine& e, uint32_t ms, bool cancellable);
+
+// Whether the skip key (Ctrl, or Ctrl+Alt after `ctrlalt`) is held.
+bool SkipKeyHeld(Engine& e);
+
+}  // namespace kv

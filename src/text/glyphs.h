@@ -1,0 +1,46 @@
+// Glyph rendering and the text layer: characters drawn from a 3x-size glyph image through a
+// 3x3 coverage filter, blended in the text colour with an optional shadow, and kept in the
+// text layer so that the compositor can put the page's text back after any recompose.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "graphics/scene.h"
+#include "text/text_window.h"
+
+namespace kv {
+
+struct Engine;
+
+// Picks the face and size for a text line (the text window's font, bold, direction); called at
+// the start of each text line and after each wait.
+void SelectTextFont(Engine& e);
+
+// Draws the two bytes of one character (a double-byte character, or two single-byte ones that
+// share the cell) at the cell whose top-left is (x, y): into DisplayBuffer and the text layer.
+// Does not present; the caller shows the cell (widened by the shade distance).
+void DrawGlyph(Engine& e, int x, int y, uint8_t first, uint8_t second, TextColour colour);
+
+// Draws a ruby text over (horizontal) or beside (vertical) a ruby group whose top-left is
+// (x, y) and whose ruby area is `area_width` wide; shows the ruby strip.
+void DrawRuby(Engine& e, int x, int y, std::string_view ruby, int area_width, TextColour colour);
+
+// Draws a whole string at once at a cell of the text window (negative column/line: pixels);
+// column and line come back moved on. Returns the number of characters counted.
+int DrawStringAt(Engine& e, std::string_view text, int& column, int& line, uint32_t rgb);
+
+// Clears the text layer to black and its coverage to 0.
+void ClearTextLayer(Engine& e);
+
+// The compositor's part of the text window: background, then the stored text (both clipped).
+void DrawWindowBackground(Engine& e, const Rect& area);
+void ComposeTextLayer(Engine& e, const Rect& area);
+
+// Draws the window background and the stored text straight into DisplayBuffer (`drawtext`).
+void DrawTextWindowDirect(Engine& e);
+
+// Multiplies each pixel of `area` of `image` by the colour (channel c <- MulTable[colour_c][c]).
+void TintRectangle(SpriteImage& image, const Rect& area, uint32_t rgb);
+
+}  // namespace kv
