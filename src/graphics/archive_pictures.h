@@ -1,28 +1,27 @@
-// Where pictures from the resource archives join the loader. The archive reader fills these in;
-// until then no archive is searched and SPB pictures cannot be decoded.
+// Pictures that come from the resource archives: SPB and LZSS-packed BMP entries decoded
+// straight from the archive, JPEG entries from memory.
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 
+#include "archive/archive.h"
 #include "graphics/image_codecs.h"
 
 namespace kv {
 
 struct Engine;
 
-struct ArchivedPicture {
-  bool archive_mode = false;  // archives are searched at all (`kva`, `kv2`, `kv3`)
-  bool found = false;
-  int32_t compression = 0;  // the entry's code: 0 stored, 1 SPB, 2 (any other) LZSS
-  std::string bytes;        // the entry's data; for LZSS entries already expanded
-};
-
-// Looks a picture name up in the archives.
-ArchivedPicture LookupArchivedPicture(Engine& e, std::string_view name);
-
-// Decodes an SPB picture (a loose ".spb" file or an SPB archive entry) to 24 bits.
+// Decodes an SPB picture (a loose ".spb" file's bytes) to 24 bits; false for a stream the
+// decoder refuses or a size beyond the picture limits.
 bool DecodeSpbPicture(std::string_view data, DecodedPicture& out);
+
+// An archived "bmp" entry: SPB (code 1) or LZSS-packed BMP (any other non-zero code). Code 0
+// (a stored BMP) is not accepted: the script error "BMPが圧縮されていません".
+bool DecodeArchivedBmp(Engine& e, const ArchiveHit& hit, DecodedPicture& out);
+
+// An archived JPEG entry, decoded from memory. While the stream decoder is trusted the entry's
+// unpacked length is read; once a decode from it fails, that entry and every later one are read
+// with their stored length instead (what a file copy of the entry would hold).
+bool DecodeArchivedJpeg(Engine& e, const ArchiveHit& hit, DecodedPicture& out);
 
 }  // namespace kv

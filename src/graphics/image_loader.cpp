@@ -97,10 +97,10 @@ void DecodeJpegOrFail(Engine& e, std::string_view bytes, SpriteImage& image) {
   Install(image, decoded, false);
 }
 
-// Step 7.5: a loose file, by its extension.
-void LoadLooseFile(Engine& e, SpriteImage& image, const std::string& name, bool alpha_layout) {
+// Step 7.5: a file's bytes (nullopt: it could not be read), by the extension of its name.
+void LoadFileBytes(Engine& e, SpriteImage& image, const std::string& name, const std::optional<std::string>& bytes,
+                   bool alpha_layout) {
   const std::string ext = ExtensionOf(name);
-  std::optional<std::string> bytes = e.files.Read(name);
   if (ext == "jpg" || ext == "jpeg") {
     if (!bytes) ScriptError(e, msg::kTitleError, msg::kMsgJpegLoad);
     DecodeJpegOrFail(e, *bytes, image);
@@ -129,6 +129,49 @@ void MissingArchiveEntry(Engine& e, SpriteImage& image, const std::string& name)
     return;
   }
   ScriptError(e, msg::kTitleError, FormatMessage(msg::kMsgNotInArchive, {name}));
+}
+
+// Step 7.3: the KVA archives. Returns true when the picture was dealt with (loaded, made a
+// placeholder or reported); false to go on with the archive plug-ins.
+bool LoadFromKvaArchives(Engine& e, SpriteImage& image, const std::string& name) {
+  if (!e.archive.mode) return false;
+  const std::string ext3 = LowerAscii(name.size() >= 3 ? std::string_view(name).substr(name.size() - 3) : name);
+  std::optional<ArchiveHit> hit = ArchiveLookup(e, name);
+  if (ext3 == "jpg" || ext3 == "bmp") {
+    if (!hit) {
+      MissingArchiveEntry(e, image, name);
+      return true;
+    }
+    DecodedPicture decoded;
+    if (ext3 == "jpg") {
+      if (!DecodeArchivedJpeg(e, *hit, decoded)) ScriptError(e, msg::kTitleError, msg::kMsgJpegLoad);
+    } else {
+      DecodeArchivedBmp(e, *hit, decoded);
+    }
+    Install(image, decoded, false);
+    return true;
+  }
+  if (!hit) return false;
+  // Entries of other types go to image plug-ins, which this engine does not load.
+  if (!SilentMissing(e)) ScriptError(e, msg::kTitleLoadError, FormatMessage(msg::kMsgCannotOpenFile, {name}));
+  return true;
+}
+
+// Steps 7.3 and 7.4 for a name that is not a loose file. Returns false when LoadImage stops.
+bool LoadFromArchives(Engine& e, SpriteImage& image, const std::string& name, bool alpha_layout) {
+  if (LoadFromKvaArchives(e, image, name)) return true;
+  // An archive plug-in's file: read into memory rather than through a temporary copy, which
+  // would hold the same bytes.
+  if (std::optional<std::string> bytes = ReadResource(e, name)) {
+    LoadFileBytes(e, image, name, bytes, alpha_layout);
+    return true;
+  }
+  if (e.pictures.optional_image_load) {
+    MakePicture(image, 2, 2);
+    return true;
+  }
+  if (SilentMissing(e)) return false;
+  ScriptError(e, msg::kTitleLoadError, FormatMessage(msg::kMsgCannotOpenFile, {name}));
 }
 
 // Step 8: the mask file becomes the picture's alpha half.
@@ -241,48 +284,9 @@ void LoadSteps(Engine& e, SpriteImage& image, std::string_view image_text) {
   // A PNG's own transparency is used unless the tags chose how the picture is drawn.
   const bool alpha_layout = !s.trans_set && !s.mask;
   if (e.files.Exists(s.file)) {
-    LoadLooseFile(e, image, s.file, alpha_layout);
+    LoadFileBytes(e, image, s.file, e.files.Read(s.file), alpha_layout);
   } else {
-    ArchivedPicture a = LookupArchivedPicture(e, s.file);
-    const std::string ext3 =
-        LowerAscii(s.file.size() >= 3 ? std::string_view(s.file).substr(s.file.size() - 3) : s.file);
-    bool done = false;
-    if (a.archive_mode && ext3 == "jpg") {
-      if (a.found) {
-        DecodeJpegOrFail(e, a.bytes, image);
-      } else {
-        MissingArchiveEntry(e, image, s.file);
-      }
-      done = true;
-    } else if (a.archive_mode && ext3 == "bmp") {
-      if (a.found) {
-        DecodedPicture decoded;
-        if (a.compression == 0) ScriptError(e, msg::kTitleError, msg::kMsgBmpNotCompressed);
-        if (a.compression == 1) {
-          DecodeSpbPicture(a.bytes, decoded);
-        } else {
-          DecodeBmp(a.bytes, decoded);
-        }
-        Install(image, decoded, false);
-      } else {
-        MissingArchiveEntry(e, image, s.file);
-      }
-      done = true;
-    } else if (a.archive_mode && a.found) {
-      // Entries of other types go to image plug-ins, which this engine does not load.
-      if (!SilentMissing(e)) ScriptError(e, msg::kTitleLoadError, FormatMessage(msg::kMsgCannotOpenFile, {s.file}));
-      done = true;
-    }
-    if (!done) {
-      // Nothing to extract from an archive plug-in: the file is missing.
-      if (e.pictures.optional_image_load) {
-        MakePicture(image, 2, 2);
-      } else if (SilentMissing(e)) {
-        return;
-      } else {
-        ScriptError(e, msg::kTitleLoadError, FormatMessage(msg::kMsgCannotOpenFile, {s.file}));
-      }
-    }
+    if (!LoadFromArchives(e, image, s.file, alpha_layout)) return;
   }
   if (s.mask) ApplyMask(e, image, s.mask_file);
   if (!image.HasBitmap() && !e.pictures.jpegmode) ScriptError(e, msg::kTitleError, msg::kMsgLoadFailed);

@@ -29,6 +29,7 @@ struct PictureSettings {
   int32_t default_trans_mode = trans::kLeftUp;  // `transmode`
   bool jpegmode = false;                        // once on, on for the run
   bool optional_image_load = false;             // the engine's own optional pictures: missing ones become 2x2 black
+  bool jpeg_stream_decode = true;  // archived JPEGs decode from their unpacked length (off after a failure)
 };
 
 struct SpriteSlot {
