@@ -392,8 +392,14 @@ TEST(ExtractResource, PicturesUnknownCodesAndNamesWithoutAFileNameAreErrors) {
     EXPECT_EQ(path, name);
   }
   EXPECT_EQ(ErrorOf([&] { ReadResource(e, "bg/a.bmp"); }), "bg\\a.bmpが開けませんでした。");
-  // Nothing landed beside the temporary folder.
-  EXPECT_FALSE(std::filesystem::exists(e.platform.TempFolder().parent_path() / "x"));
+  // Nothing landed in or beside the temporary folder (other programs may own a "x" there).
+  EXPECT_TRUE(std::filesystem::is_empty(e.platform.TempFolder()));
+  const std::filesystem::path beside = e.platform.TempFolder().parent_path() / "x";
+  if (std::filesystem::is_regular_file(beside)) {
+    std::ifstream in(beside, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(content, "x");
+  }
 }
 
 TEST(ExtractResource, SimpleArchiveEntriesAreNamedAfterTheLowerCasedName) {
