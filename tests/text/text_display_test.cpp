@@ -201,6 +201,27 @@ TEST(TextWaits, AutomaticWaitsBecomePageWaitsOnTheLastLines) {
   EXPECT_EQ(run.Record(), u8"え\n");
 }
 
+TEST(TextWaits, AnAutomaticWaitResumesTheScriptBehindItsCharacter) {
+  // The routine returns to just behind "。" in the script, so "$10" is read again there (its
+  // text is shorter than its name, which a count from the end of the line would miss).
+  CountedWaits run(u8"mov $10,\"い\"\nclickstr \"。\",1\nあ。$10う");
+  EXPECT_EQ(run.Num(1), 1);
+  EXPECT_EQ(run.Record(), u8"あ。いう\n");
+  EXPECT_EQ(run.h.Texts(), (std::vector<std::string>{u8"あ。いう", u8"いう"}));
+}
+
+TEST(TextWaits, ClickskippagePassesTheRestOfThePagesClickWaits) {
+  // The first click hurries the display; with clickskippage the two "@" then pass by
+  // themselves and only the page wait takes the second click.
+  const std::string page = u8"あいうえお@かきくけこ@さ\\\nし";
+  Ran r("clickskippage\n" + page, "wait 30\nclick\nwait 1000\nclick\n");
+  EXPECT_EQ(r.Record(), u8"し\n");
+  EngineHarness without;
+  without.Script(std::string(kHead) + page + "\nend\n");
+  without.Input("wait 30\nclick\nwait 1000\nclick\n");
+  EXPECT_EQ(without.Run().outcome, EngineOutcome::kStalled);
+}
+
 TEST(TextWaits, TextSubroutineSplitsTheLineAtItsWait) {
   Ran r("textgosub *t\n" + std::string(u8"あ@い\nう\\\nend\n*t\nadd %1,1\ntexec\nreturn"));
   EXPECT_EQ(r.h.Texts(), (std::vector<std::string>{u8"あ@", u8"い", u8"う\\"}));
@@ -289,6 +310,53 @@ TEST(TextWindowCommands, ShowingAndHidingTheWindow) {
   Ran mode(u8"あ\ntextmode 0\n@");  // waits without characters are allowed while text is off
   EXPECT_FALSE(mode.text().window_shown);
   EXPECT_EQ(mode.text().textmode, 0);
+}
+
+TEST(TextWindowCommands, PictureCommandsHideTheWindowUnlessKeptForStandingPictures) {
+  Ran cl(u8"あ\ncl c,1");
+  EXPECT_FALSE(cl.text().window_shown);
+  Ran kept(u8"erasetextwindow 2\nあ\ncl c,1\ntal c,128,1");
+  EXPECT_TRUE(kept.text().window_shown);
+  Ran bg(u8"erasetextwindow 2\nあ\nbg black,1");
+  EXPECT_FALSE(bg.text().window_shown);
+}
+
+TEST(TextWindowCommands, InstantModeShowsTheWindowOncePerLine) {
+  auto presents = [](const std::string& setup, const std::string& lines) {
+    auto run = [&](const std::string& body) {
+      EngineHarness h;
+      h.Script(std::string(kHead) + setup + "texton\n" + body + "end\n");
+      EXPECT_EQ(h.Run().outcome, EngineOutcome::kEnded);
+      return h.platform().present_count();
+    };
+    return run(lines) - run("");
+  };
+  EXPECT_EQ(presents("", u8"あいう\n"), 3);
+  EXPECT_EQ(presents("textspeed 0\n", u8"あいう\n"), 1);
+  EXPECT_EQ(presents("textspeed 0\n", u8"あいう/\n"), 1);
+}
+
+TEST(TextWindowCommands, ResetRestoresTheWindowLayout) {
+  EngineHarness h;
+  h.Script(std::string(kHead) +
+           "if %300 == 1 goto *again\nmov %300,1\n"
+           "setwindow 0,0,5,4,10,10,0,0,0,0,0,#000000,0,0,639,479\nindent 2\ntextmode 1\n"
+           "#ff0000あ@\nend\n*again\nend\n");
+  h.Input("wait 100\nmenu 40028\nanswer yes\n");
+  ASSERT_EQ(h.Run().outcome, EngineOutcome::kEnded);
+  const TextWindow& t = h.engine().text;
+  EXPECT_EQ(t.text_x, 21);
+  EXPECT_EQ(t.columns, 23);
+  EXPECT_EQ(t.pitch_y, 28);
+  EXPECT_EQ(t.speed, 20);
+  EXPECT_EQ(t.back_colour, 0x999999);
+  EXPECT_EQ(t.win_x2, 640);
+  EXPECT_EQ(t.win_y2, 480);
+  EXPECT_EQ(t.indent, 0);
+  EXPECT_EQ(t.colour.Rgb(), 0xFFFFFFu);
+  EXPECT_EQ(t.pen_col, 0);
+  EXPECT_FALSE(t.window_shown);
+  EXPECT_EQ(t.page_record, "");
 }
 
 TEST(TextWindowCommands, SettingsCommands) {
