@@ -56,6 +56,11 @@ void RedrawWindowArea(Engine& e, int enlarge) {
   ShowArea(e, r);
 }
 
+// Script arithmetic wraps around at 32 bits.
+int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 int32_t NextNumber(Engine& e) {
   ExpectComma(e);
   return ReadNumber(e);
@@ -74,8 +79,8 @@ void SetWindow(Engine& e, bool empty_history) {
   t.rows = rows;
   t.font_w = NextNumber(e);
   t.font_h = NextNumber(e);
-  t.pitch_x = t.font_w + NextNumber(e);
-  t.pitch_y = t.font_h + NextNumber(e);
+  t.pitch_x = WrapAdd(t.font_w, NextNumber(e));
+  t.pitch_y = WrapAdd(t.font_h, NextNumber(e));
   t.speed = NextNumber(e);
   t.bold = NextNumber(e);
   t.shadow = NextNumber(e);
@@ -230,8 +235,8 @@ void cmd_spfont(Engine& e) {
   if (NextIsComma(e)) {
     f.font_w = NextNumber(e);
     f.font_h = NextNumber(e);
-    f.pitch_x = f.font_w + NextNumber(e);
-    f.pitch_y = f.font_h + NextNumber(e);
+    f.pitch_x = WrapAdd(f.font_w, NextNumber(e));
+    f.pitch_y = WrapAdd(f.font_h, NextNumber(e));
     f.bold = NextNumber(e);
     f.shadow = NextNumber(e);
   } else {
@@ -309,7 +314,8 @@ void StorePair(Engine& e, std::string_view message, int32_t x, int32_t y) {
 
 void cmd_getnextline(Engine& e) {
   const TextWindow& t = e.text;
-  StorePair(e, msg::kMsgGetnextlineArgs, t.text_x, t.text_y + (t.pen_line + 1) * t.pitch_y);
+  const int64_t y = int64_t{t.text_y} + (int64_t{t.pen_line} + 1) * t.pitch_y;
+  StorePair(e, msg::kMsgGetnextlineArgs, t.text_x, static_cast<int32_t>(y));
 }
 
 void cmd_getcursorpos(Engine& e) {

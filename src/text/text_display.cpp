@@ -3,6 +3,7 @@
 #include "text/text_display.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/messages.h"
 #include "common/sjis.h"
@@ -43,6 +44,20 @@ bool IsEmpty(const Rect& r) { return r.right < r.left || r.bottom < r.top; }
 // then the change is shown at once whatever `windoweffect` says.
 void RunWindowEffect(Engine& e, const Rect& area) {
   if (!IsEmpty(area)) ShowArea(e, area);
+}
+
+// Pen arithmetic runs in 64 bits: `locate` and `setwindow` take any number, and a position far
+// outside the screen must end in the window error, not in an overflow.
+int Narrow(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+void PenPixel64(const TextWindow& t, int64_t& x, int64_t& y) {
+  if (t.vertical) {
+    x = int64_t{t.text_x} + (int64_t{t.columns} - t.pen_line - 1) * t.pitch_x;
+    y = int64_t{t.text_y} + int64_t{t.pen_col} * t.pitch_y;
+  } else {
+    x = int64_t{t.text_x} + int64_t{t.pen_col} * t.pitch_x;
+    y = int64_t{t.text_y} + int64_t{t.pen_line} * t.pitch_y;
+  }
 }
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -162,13 +177,13 @@ class LineRun {
   }
 
   void RecomputePen() {
-    PenPixel(t_, px_, py_);
+    PenPixel64(t_, px_, py_);
     if (!t_.ruby_on) return;
     // The ruby takes the spacing before the glyph: above it, or to its right when vertical.
     if (t_.vertical) {
-      px_ += t_.font_w - t_.pitch_x;
+      px_ += int64_t{t_.font_w} - t_.pitch_x;
     } else {
-      py_ += t_.pitch_y - t_.font_h;
+      py_ += int64_t{t_.pitch_y} - t_.font_h;
     }
   }
 
@@ -190,7 +205,7 @@ class LineRun {
 
   void BreakLine() {
     NewLine(e_);
-    t_.pen_col += t_.indent;
+    t_.pen_col = Narrow(int64_t{t_.pen_col} + t_.indent);
     for (int k = 0; k < t_.indent; ++k) RecordPageText(e_, kFullWidthSpace);
     RecomputePen();
   }
@@ -211,7 +226,7 @@ class LineRun {
       return true;
     }
     t_.resume_wait_kind = 0;
-    ClickWait(e_, WaitCursorKind::kClick, px_, py_);
+    ClickWait(e_, WaitCursorKind::kClick, Narrow(px_), Narrow(py_));
     if (WaitInterrupted(e_)) return true;
     AfterWait();
     return false;
@@ -227,7 +242,7 @@ class LineRun {
       return true;
     }
     t_.resume_wait_kind = 1;
-    ClickWait(e_, WaitCursorKind::kPage, px_, py_);
+    ClickWait(e_, WaitCursorKind::kPage, Narrow(px_), Narrow(py_));
     if (WaitInterrupted(e_)) return true;
     CommitPage(e_);
     ClearPage(e_);
@@ -276,7 +291,7 @@ class LineRun {
     }
     RecordPageText(e_, std::string_view(bytes, 2));
     const uint32_t start_ms = e_.platform.NowMs();
-    DrawGlyph(e_, px_, py_, b1, b2, DrawColour());
+    DrawGlyph(e_, static_cast<int>(px_), static_cast<int>(py_), b1, b2, DrawColour());
     if (instant_) {
       drew_ = true;
     } else {
@@ -289,7 +304,7 @@ class LineRun {
     } else {
       px_ += t_.pitch_x;
     }
-    ++t_.pen_col;
+    t_.pen_col = Narrow(int64_t{t_.pen_col} + 1);
     const LookAhead ahead = ScanAhead(line_.substr(i_));
     if (BreakBeforeNext(t_.pen_col, ahead, CharactersPerLine(t_))) {
       // On the last line a break with nothing left to show waits for the next character: a
@@ -316,17 +331,16 @@ class LineRun {
 
   // The cell just drawn, with the room its shadow takes.
   Rect CellRect() const {
-    Rect r{px_, py_, px_ + t_.font_w - 1, py_ + t_.font_h - 1};
-    if (!t_.shadow) return r;
-    if (t_.shade_on) {
-      r.left = std::min(r.left, r.left + t_.shade_dx);
-      r.right = std::max(r.right, r.right + t_.shade_dx);
-      r.top = std::min(r.top, r.top + t_.shade_dy);
-      r.bottom = std::max(r.bottom, r.bottom + t_.shade_dy);
-    } else {
-      r.right += 1;
+    int64_t left = px_, top = py_, right = px_ + t_.font_w - 1, bottom = py_ + t_.font_h - 1;
+    if (t_.shadow && t_.shade_on) {
+      left = std::min(left, left + t_.shade_dx);
+      right = std::max(right, right + t_.shade_dx);
+      top = std::min(top, top + t_.shade_dy);
+      bottom = std::max(bottom, bottom + t_.shade_dy);
+    } else if (t_.shadow) {
+      right += 1;
     }
-    return r;
+    return {Narrow(left), Narrow(top), Narrow(right), Narrow(bottom)};
   }
 
   size_t ReadDigits(size_t k, int64_t& value) const {
@@ -410,7 +424,8 @@ class LineRun {
     ruby_excess_ = 0;
     const int base_size = t_.vertical ? t_.font_h : t_.font_w;
     const int ruby_size = t_.vertical ? ruby_h : ruby_w;
-    if (base * base_size < ruby * ruby_size) ruby_excess_ = ruby * ruby_size - base * base_size;
+    const int64_t base_extent = int64_t{base} * base_size, ruby_extent = int64_t{ruby} * ruby_size;
+    if (base_extent < ruby_extent) ruby_excess_ = ruby_extent - base_extent;
     (t_.vertical ? py_ : px_) += ruby_excess_ / 2;
     ruby_base_bytes_ = static_cast<int>(slash - i_ - 1);
     ruby_text_ = line_.substr(slash + 1, close - slash - 1);
@@ -420,7 +435,7 @@ class LineRun {
 
   void RubySlash() {
     const int pitch = t_.vertical ? t_.pitch_y : t_.pitch_x;
-    ruby_area_ = ruby_excess_ + ruby_base_bytes_ * pitch / 2;
+    ruby_area_ = ruby_excess_ + ruby_base_bytes_ * pitch / 2;  // 64-bit: pitch may be any number
     RecordPageText(e_, "/");
     ruby_state_ = RubyState::kRuby;
     ++i_;
@@ -429,8 +444,9 @@ class LineRun {
   void RubyClose() {
     RecordPageText(e_, ")");
     const int pitch = t_.vertical ? t_.pitch_y : t_.pitch_x;
-    if (pitch > 0) t_.pen_col += ruby_excess_ / pitch;
-    DrawRuby(e_, ruby_x_, ruby_y_, WholeCharacters(ruby_text_, kMaxRubyBytes), ruby_area_, DrawColour());
+    if (pitch > 0) t_.pen_col = Narrow(t_.pen_col + ruby_excess_ / pitch);
+    DrawRuby(e_, Narrow(ruby_x_), Narrow(ruby_y_), WholeCharacters(ruby_text_, kMaxRubyBytes), Narrow(ruby_area_),
+             DrawColour());
     (t_.vertical ? py_ : px_) += ruby_excess_ - ruby_excess_ / 2;
     ruby_state_ = RubyState::kNone;
     ++i_;
@@ -451,8 +467,8 @@ class LineRun {
     }
     t_.next_button_number = b.number + 1;
     while (At(k) == ' ' || At(k) == '\t') ++k;
-    b.start_x = px_;
-    b.start_y = py_;
+    b.start_x = Narrow(px_);
+    b.start_y = Narrow(py_);
     b.text = std::string(WholeCharacters(line_.substr(k, close - k), kMaxButtonTextBytes));
     in_button_ = true;
     i_ = k;
@@ -460,8 +476,9 @@ class LineRun {
 
   void ButtonClose() {
     TextButton& b = pending_button_;
-    b.end_x = px_ - 1;
-    if (b.end_x < t_.text_x) b.end_x = t_.text_x + t_.pitch_x * t_.columns - 1;  // the text wrapped
+    int64_t end_x = px_ - 1;
+    if (end_x < t_.text_x) end_x = t_.text_x + int64_t{t_.pitch_x} * t_.columns - 1;  // the text wrapped
+    b.end_x = Narrow(end_x);
     b.slot.clear();
     in_button_ = false;
     // Past the table's size the text still shows but is no button.
@@ -526,9 +543,9 @@ class LineRun {
   bool drew_ = false;          // instant mode: drawn but not yet shown
   bool fast_ = false;          // the rest of the line goes without delays
   bool no_auto_wait_ = false;  // "_": the next character gets no automatic click wait
-  int px_ = 0, py_ = 0;
+  int64_t px_ = 0, py_ = 0;
   RubyState ruby_state_ = RubyState::kNone;
-  int ruby_x_ = 0, ruby_y_ = 0, ruby_excess_ = 0, ruby_base_bytes_ = 0, ruby_area_ = 0;
+  int64_t ruby_x_ = 0, ruby_y_ = 0, ruby_excess_ = 0, ruby_base_bytes_ = 0, ruby_area_ = 0;
   std::string_view ruby_text_;
   bool in_button_ = false;
   TextButton pending_button_;
@@ -543,13 +560,11 @@ Rect ClampedWindowRect(const Engine& e) {
 }
 
 void PenPixel(const TextWindow& t, int& x, int& y) {
-  if (t.vertical) {
-    x = t.text_x + (t.columns - t.pen_line - 1) * t.pitch_x;
-    y = t.text_y + t.pen_col * t.pitch_y;
-  } else {
-    x = t.text_x + t.pen_col * t.pitch_x;
-    y = t.text_y + t.pen_line * t.pitch_y;
-  }
+  int64_t x64 = 0, y64 = 0;
+  PenPixel64(t, x64, y64);
+  // Script numbers wrap around at 32 bits.
+  x = static_cast<int32_t>(x64);
+  y = static_cast<int32_t>(y64);
 }
 
 // A vertical page has `columns` lines of `rows` characters; the overflow check follows the
@@ -573,9 +588,10 @@ void NewLine(Engine& e) {
   TextWindow& t = e.text;
   RecordPageText(e, "\n");
   t.pen_col = 0;
-  ++t.pen_line;
+  const int64_t next = int64_t{t.pen_line} + 1;
+  t.pen_line = Narrow(next);
   t.break_pending = false;
-  if (t.pen_line >= LinesPerPage(t)) ScriptError(e, msg::kTitleError, msg::kMsgLineOverflow);
+  if (next >= LinesPerPage(t)) ScriptError(e, msg::kTitleError, msg::kMsgLineOverflow);
 }
 
 void ClearPage(Engine& e) {

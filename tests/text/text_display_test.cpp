@@ -472,6 +472,11 @@ TEST(TextErrors, MessagesOfTextLinesAndCommands) {
       {"linkcolor #000000,1", u8"エラー", u8"linkcolor命令の第ニ引数はアクティブ時の#カラー指定です。"},
       {"getnextline %1,$2", u8"構文エラー", u8"getnextlineの第１，２引数は数字変数です。"},
       {"getcursorpos 1,%2", u8"構文エラー", u8"getcurposの第１，２引数は数字変数です。"},
+      // Positions far outside the screen are the window error, whatever the numbers.
+      {u8"locate 2147483647,2147483647\nあ", u8"エラー！", u8"文字がウィンドウからはみ出ました"},
+      {"setwindow 2147483647,0,5,4,2147483647,10,2147483647,0,0,0,0,#000000,0,0,639,479\n" + std::string(u8"あ"),
+       u8"エラー！", u8"文字がウィンドウからはみ出ました"},
+      {u8"locate 0,2147483647\nbr", u8"エラー", u8"文字が枠をはみ出してしまいました。"},
       {u8"textgosub *t\n*again\n@\n*t\ngoto *again", u8"スタックエラー",
        u8"textgosub処理のせいでスタックが溢れました。"},
   };
