@@ -577,6 +577,11 @@ void ShowTextLine(Engine& e, std::string_view text, const std::vector<int>* sour
   TextWindow& t = e.text;
   if (t.pen_col == 0 && t.pen_line == 0) t.vertical = t.vertical_pending;
   SelectTextFont(e);
+  if (e.host.debug_mode) {
+    // The title follows the script while debugging; "---" while text is being skipped.
+    const bool skipping = e.input.skip_mode || SkipKeyHeld(e);
+    e.platform.SetWindowTitle(skipping ? std::string("---") : LocateOffset(e, e.script.pos).file_and_line);
+  }
   t.line_char_count = static_cast<int>(text.size() / 2);
   if (IsEmpty(ClampedWindowRect(e))) return;
   if (!t.window_shown) ShowTextWindow(e, 2);

@@ -435,6 +435,14 @@ TEST(TextWindowCommands, PuttextShowsAStringAsATextLine) {
   EXPECT_EQ(r.h.Texts(), (std::vector<std::string>{u8"あい/", u8"う"}));
 }
 
+TEST(TextWindowCommands, InDebugModeTheTitleFollowsTheScript) {
+  EngineHarness h;
+  h.File("probe.860", "");
+  h.Script(std::string(kHead) + u8"あ\nい\nend\n");
+  ASSERT_EQ(h.Run().outcome, EngineOutcome::kEnded);
+  EXPECT_EQ(h.platform().title(), "0.txt line:5");
+}
+
 TEST(TextWindowCommands, GameStartsWithTheDefaultFontInBothNames) {
   EngineHarness h;
   h.Script(u8"*define\nfont \"other\"\ndefaultfont \"ＭＳ 明朝\"\ngame\n*start\nend\n");
