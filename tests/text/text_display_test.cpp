@@ -312,6 +312,23 @@ TEST(TextWindowCommands, ShowingAndHidingTheWindow) {
   EXPECT_EQ(mode.text().textmode, 0);
 }
 
+TEST(TextWindowCommands, WindowChipSpritesGoWithTheWindow) {
+  auto run = [](const std::string& body) {
+    auto h = std::make_unique<EngineHarness>();
+    h->RawFile("chip.bmp", testing::Bmp24(4, 4, [](int, int) { return 0x00FF00u; }));
+    h->Script(std::string(kHead) + "lsp 5,\":c;chip.bmp\",0,0\nlsp 6,\":c;chip.bmp\",8,0\nwindowchip 5\n" + body +
+              "\nend\n");
+    EXPECT_EQ(h->Run().outcome, EngineOutcome::kEnded);
+    return h;
+  };
+  auto off = run("textoff");
+  EXPECT_EQ(off->engine().scene.sprites[5].visible, 0);
+  EXPECT_EQ(off->engine().scene.sprites[6].visible, 1);
+  auto on = run("textoff\ntexton");
+  EXPECT_EQ(on->engine().scene.sprites[5].visible, 1);
+  EXPECT_TRUE(on->engine().text.window_shown);
+}
+
 TEST(TextWindowCommands, PictureCommandsHideTheWindowUnlessKeptForStandingPictures) {
   Ran cl(u8"あ\ncl c,1");
   EXPECT_FALSE(cl.text().window_shown);
