@@ -9,6 +9,7 @@
 #include "script/labels.h"
 #include "script/loader.h"
 #include "script/script_error.h"
+#include "text/text_display.h"
 
 namespace kv {
 
@@ -25,6 +26,13 @@ void ResetTextSwitches(TextWindow& t) {
   t.linepage = false;
   t.linepage2 = false;
   t.click_lines = 0;
+  t.click_chars.clear();
+  t.link_colour = 0xFFFF00;
+  t.link_active_colour = 0x88FFFF;
+  t.menu_speeds[0] = 40;
+  t.menu_speeds[1] = 10;
+  t.menu_speeds[2] = 0;
+  t.sprite_font = SpriteFontSettings{};
 }
 
 // One initialisation cycle: reset, load, scan labels, run the define block, show the window.
@@ -96,9 +104,8 @@ void RestartGame(Engine& e) {
   e.input.autoclick = false;
   e.traps.click_label.clear();
   e.traps.timer_label.clear();
-  e.text.pen_col = 0;
-  e.text.pen_line = 0;
   ResetSceneForRestart(e);
+  ResetTextWindowForRestart(e);
   e.vars.ClearLocals();
   GotoLabel(e, "start");
   e.stack.depth = 0;

@@ -7,7 +7,10 @@ namespace kv {
 
 namespace {
 
-void cmd_game(Engine& e) { e.req.define_done = true; }
+void cmd_game(Engine& e) {
+  e.text.font_name = e.text.default_font_name = e.text.start_font_name;
+  e.req.define_done = true;
+}
 
 void cmd_definereset(Engine& e) { e.req.define_reset = true; }
 

@@ -23,10 +23,9 @@ void NotImplemented(Engine& e) {
 std::string_view CurrentCommandName(const Engine& e) { return e.exec.command_name; }
 
 CommandRegistry::CommandRegistry() : slots_(kSlots) {
-  std::vector<std::span<const CommandEntry>> families = {ControlCommands(), DefineCommands(), VariableCommands(),
-                                                         StringCommands(),  FileCommands(),   CsvCommands(),
-                                                         SystemCommands(),  PictureCommands(), SceneCommands(),
-                                                         ArchiveCommands()};
+  std::vector<std::span<const CommandEntry>> families = {
+      ControlCommands(), DefineCommands(),  VariableCommands(), StringCommands(),  FileCommands(), CsvCommands(),
+      SystemCommands(),  PictureCommands(), SceneCommands(),    ArchiveCommands(), TextCommands()};
   for (auto family : families) {
     for (const CommandEntry& c : family) Insert(c.name, c.handler, true);
   }

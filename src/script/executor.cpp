@@ -109,9 +109,16 @@ void RunTextLine(Engine& e, bool& announced) {
   announced = false;
   bool in_braces = false;
   bool ended_by_wait = false;
+  bool after_underscore = false;  // the last piece was a single "_"
   std::string& text = e.exec.text_scratch;
+  std::vector<int>& ends = e.exec.text_source_ends;
   text.clear();
+  ends.clear();
   for (;;) {
+    // The bytes the last piece added came from the script up to here.
+    ends.resize(text.size(), s.pos);
+    const bool prev_underscore = after_underscore;
+    after_underscore = false;
     uint8_t c = s.Cur();
     if (IsSjisLeadByte(c)) {
       // A lead byte right before the end of the script keeps only itself.
@@ -132,7 +139,8 @@ void RunTextLine(Engine& e, bool& announced) {
       ++s.pos;
       continue;
     }
-    if ((c == '@' || c == '\\') && e.text.textgosub_on) {
+    // "_" before a wait removes the wait, so the line does not end there.
+    if ((c == '@' || c == '\\') && e.text.textgosub_on && !prev_underscore) {
       AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), 1));
       ++s.pos;
       ended_by_wait = true;
@@ -152,16 +160,19 @@ void RunTextLine(Engine& e, bool& announced) {
       continue;
     }
     AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), 1));
+    after_underscore = c == '_';
     ++s.pos;
   }
+  ends.resize(text.size(), s.pos);
   if (!ended_by_wait) {
     if (e.text.linepage) AppendWithinLimit(text, "\\");
     if (e.text.linepage2) {
-      bool last_lines = e.text.pen_line >= e.text.rows - e.text.click_lines;
+      bool last_lines = e.text.pen_line >= LinesPerPage(e.text) - e.text.click_lines;
       AppendWithinLimit(text, last_lines ? "\\" : "@");
     }
   }
-  ShowTextLine(e, text);
+  ends.resize(text.size(), s.pos);
+  ShowTextLine(e, text, &ends);
   if (e.req.reset_pending) RestartGame(e);
 }
 

@@ -83,6 +83,8 @@ struct ExecState {
   std::vector<ExprLevel> expr_levels;
   std::string name_scratch;  // alias names read by the operand readers
   std::string text_scratch;  // the text line being assembled
+  // For each byte of text_scratch, the script position just behind the script text it came from.
+  std::vector<int> text_source_ends;
   std::vector<DispatchCacheEntry> dispatch_cache = std::vector<DispatchCacheEntry>(kDispatchCacheSize);
   std::vector<OperandCacheEntry> number_cache = std::vector<OperandCacheEntry>(kOperandCacheSize);
   std::vector<OperandCacheEntry> target_cache = std::vector<OperandCacheEntry>(kOperandCacheSize);

@@ -1,69 +1,704 @@
-// Text lines and the click and page waits.
+// Text lines: inline controls, per-character timing, line breaking, automatic click waits and
+// text subroutines; the page operations; showing and hiding the text window.
 #include "text/text_display.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "common/messages.h"
 #include "common/sjis.h"
 #include "graphics/compositor.h"
 #include "host/engine.h"
 #include "host/window_proc.h"
 #include "input/waits.h"
+#include "script/labels.h"
+#include "script/reader.h"
 #include "script/script_error.h"
+#include "text/glyphs.h"
+#include "text/line_breaking.h"
+#include "text/page_record.h"
 
 namespace kv {
 
-void ShowTextLine(Engine& e, std::string_view text) {
+namespace {
+
+constexpr uint32_t kCharDelayPollMs = 6;
+constexpr size_t kMaxRubyBytes = 99;
+constexpr size_t kMaxButtonTextBytes = 255;
+constexpr size_t kMaxTextButtons = 100;
+constexpr char kFullWidthSpace[] = "\x81\x40";
+
+int MenuSpeed(const TextWindow& t) { return t.menu_speeds[std::clamp(t.menu_speed_index, 0, 2)]; }
+int CurrentSpeed(const TextWindow& t) { return t.speed == -1 ? MenuSpeed(t) : t.speed; }
+bool IsInstant(const TextWindow& t) { return t.speed == 0 || (t.speed == -1 && MenuSpeed(t) == 0); }
+
+Rect Enlarged(const Engine& e, Rect r, int by) {
+  r.right = std::min(r.right + by, e.host.screen_width - 1);
+  r.bottom = std::min(r.bottom + by, e.host.screen_height - 1);
+  return r;
+}
+
+bool IsEmpty(const Rect& r) { return r.right < r.left || r.bottom < r.top; }
+
+// The window's show and hide effect. Transitions other than the instant one arrive later; until
+// then the change is shown at once whatever `windoweffect` says.
+void RunWindowEffect(Engine& e, const Rect& area) {
+  if (!IsEmpty(area)) ShowArea(e, area);
+}
+
+// Pen arithmetic runs in 64 bits: `locate` and `setwindow` take any number, and a position far
+// outside the screen must end in the window error, not in an overflow.
+int Narrow(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+void PenPixel64(const TextWindow& t, int64_t& x, int64_t& y) {
+  if (t.vertical) {
+    x = int64_t{t.text_x} + (int64_t{t.columns} - t.pen_line - 1) * t.pitch_x;
+    y = int64_t{t.text_y} + int64_t{t.pen_col} * t.pitch_y;
+  } else {
+    x = int64_t{t.text_x} + int64_t{t.pen_col} * t.pitch_x;
+    y = int64_t{t.text_y} + int64_t{t.pen_line} * t.pitch_y;
+  }
+}
+
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+int HexDigit(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsClickChar(const TextWindow& t, SjisChar c) {
+  for (size_t k = 0; k + 1 < t.click_chars.size(); k += 2) {
+    if (MakeSjisChar(static_cast<uint8_t>(t.click_chars[k]), static_cast<uint8_t>(t.click_chars[k + 1])) == c) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The longest prefix of `text` of at most `limit` bytes that does not split a character.
+std::string_view WholeCharacters(std::string_view text, size_t limit) {
+  size_t cut = 0;
+  while (cut < text.size()) {
+    size_t step = IsSjisLeadByte(text[cut]) ? 2 : 1;
+    if (cut + step > limit || cut + step > text.size()) break;
+    cut += step;
+  }
+  return text.substr(0, cut);
+}
+
+// Hands a click or page wait to the `textgosub` routine: the script resumes at ScriptPos.
+void EnterTextSubroutine(Engine& e, int wait_kind) {
+  TextWindow& t = e.text;
+  if (e.stack.depth >= kCallStackSize) ScriptError(e, msg::kTitleStackError, msg::kMsgTextgosubOverflow);
+  t.textgosub_pending = true;
+  t.textgosub_wait_kind = wait_kind;
+  e.stack.slots[static_cast<size_t>(e.stack.depth++)] = e.script.pos;
+  e.req.save_point_enabled = false;
+  const uint8_t here = e.script.At(e.script.pos);
+  t.wait_at_line_end = here == '\n' || here == 0;
+  GotoLabel(e, t.textgosub_label);
+}
+
+// One call of ShowTextLine: walks the line and keeps the pen's pixel position, which ruby
+// groups move off the cell grid until the next line recomputes it.
+class LineRun {
+ public:
+  LineRun(Engine& e, std::string_view line, const std::vector<int>* source_ends)
+      : e_(e), t_(e.text), line_(line), source_ends_(source_ends), instant_(IsInstant(e.text)) {
+    RecomputePen();
+  }
+
+  // False when the line stopped early (a wait was handed over or interrupted, or the line ended
+  // in "/" or in half a character): the end-of-line step is then left out.
+  bool Run() {
+    const bool finished = Walk();
+    Flush();
+    return finished;
+  }
+
+ private:
+  uint8_t At(size_t k) const { return k < line_.size() ? static_cast<uint8_t>(line_[k]) : 0; }
+
+  bool Walk() {
+    while (i_ < line_.size()) {
+      const uint8_t c = At(i_);
+      switch (c) {
+        case ' ':
+        case '\t': ++i_; continue;
+        case '@':
+          ++i_;
+          if (ClickWaitHere()) return false;
+          continue;
+        case '\\':
+          ++i_;
+          if (PageWaitHere()) return false;
+          continue;
+        case '/':
+          if (ruby_state_ == RubyState::kBase) {
+            RubySlash();
+            continue;
+          }
+          if (i_ + 1 != line_.size()) ScriptError(e_, msg::kTitleError, msg::kMsgSlashNotLast);
+          return false;
+        case '!':
+          if (Bang()) return false;
+          continue;
+        case '#': Colour(); continue;
+        case '&': TableColour(); continue;
+        case '(': RubyOpen(); continue;
+        case '<': ButtonOpen(); continue;
+        case '_':
+          no_auto_wait_ = true;
+          ++i_;
+          if (At(i_) == '@' || At(i_) == '\\') ++i_;
+          continue;
+        case '{': Braces(); continue;
+        case ')':
+          if (ruby_state_ == RubyState::kRuby) {
+            RubyClose();
+            continue;
+          }
+          break;
+        case '>':
+          if (in_button_) {
+            ButtonClose();
+            continue;
+          }
+          break;
+        default: break;
+      }
+      if (i_ + 1 >= line_.size()) return false;  // half a character ends the line at once
+      if (Character()) return false;
+    }
+    return true;
+  }
+
+  void RecomputePen() {
+    PenPixel64(t_, px_, py_);
+    if (!t_.ruby_on) return;
+    // The ruby takes the spacing before the glyph: above it, or to its right when vertical.
+    if (t_.vertical) {
+      px_ += int64_t{t_.font_w} - t_.pitch_x;
+    } else {
+      py_ += int64_t{t_.pitch_y} - t_.font_h;
+    }
+  }
+
+  // Instant mode shows the window once per wait and line instead of once per character.
+  void Flush() {
+    if (!instant_ || !drew_) return;
+    drew_ = false;
+    Rect r = ClampedWindowRect(e_);
+    if (!IsEmpty(r)) PresentDisplayArea(e_, r);
+  }
+
+  void UpdateInstant() {
+    const bool now = IsInstant(t_);
+    if (instant_ && !now) Flush();
+    instant_ = now;
+  }
+
+  TextColour DrawColour() const { return in_button_ ? TextColour::FromRgb(t_.link_colour) : t_.colour; }
+
+  void BreakLine() {
+    NewLine(e_);
+    t_.pen_col = Narrow(int64_t{t_.pen_col} + t_.indent);
+    for (int k = 0; k < t_.indent; ++k) RecordPageText(e_, kFullWidthSpace);
+    RecomputePen();
+  }
+
+  // After any wait: the face is selected again and the line goes back to its speed.
+  void AfterWait() {
+    SelectTextFont(e_);
+    fast_ = false;
+  }
+
+  // True when the line must stop.
+  bool ClickWaitHere() {
+    if (t_.skip_rest_of_page) return false;
+    Flush();
+    if (t_.click_page_mode || t_.textmode == 0) return false;
+    if (t_.textgosub_on) {
+      EnterTextSubroutine(e_, 0);
+      return true;
+    }
+    t_.resume_wait_kind = 0;
+    ClickWait(e_, WaitCursorKind::kClick, Narrow(px_), Narrow(py_));
+    if (WaitInterrupted(e_)) return true;
+    AfterWait();
+    return false;
+  }
+
+  bool PageWaitHere() {
+    t_.skip_rest_of_page = false;
+    t_.vertical = t_.vertical_pending;
+    if (t_.textmode == 0) return false;
+    Flush();
+    if (t_.textgosub_on) {
+      EnterTextSubroutine(e_, 1);
+      return true;
+    }
+    t_.resume_wait_kind = 1;
+    ClickWait(e_, WaitCursorKind::kPage, Narrow(px_), Narrow(py_));
+    if (WaitInterrupted(e_)) return true;
+    CommitPage(e_);
+    ClearPage(e_);
+    RecomputePen();
+    AfterWait();
+    return false;
+  }
+
+  void Delay(uint32_t start_ms) {
+    if (instant_ || fast_ || t_.skip_rest_of_page || e_.input.skip_mode) return;
+    const int32_t speed = CurrentSpeed(t_);
+    for (;;) {
+      const bool enter_typed =
+          e_.input.last_message == static_cast<int>(InputEventType::kChar) && e_.input.last_param == '\r';
+      if (e_.input.left_click || enter_typed || SkipKeyHeld(e_)) {
+        fast_ = true;
+        if (t_.clickskippage) t_.skip_rest_of_page = true;
+        return;
+      }
+      const int32_t left = static_cast<int32_t>(start_ms + static_cast<uint32_t>(speed) - e_.platform.NowMs());
+      if (left <= 0) return;
+      // The last pause is shortened so that a character takes its speed and no more.
+      MessagePump(e_, std::min<uint32_t>(kCharDelayPollMs, static_cast<uint32_t>(left)));
+      AnimationTick(e_);
+    }
+  }
+
+  // One displayed character at i_ (two bytes). True when the line must stop.
+  bool Character() {
+    const uint8_t b1 = At(i_), b2 = At(i_ + 1);
+    const char bytes[2] = {static_cast<char>(b1), static_cast<char>(b2)};
+    i_ += 2;
+    if (ruby_state_ == RubyState::kRuby) {
+      RecordPageText(e_, std::string_view(bytes, 2));
+      return false;
+    }
+    if (t_.textmode == 0) ScriptError(e_, msg::kTitleErrorBang, msg::kMsgTextmodeHidden);
+    if (t_.break_pending) {
+      t_.break_pending = false;
+      BreakLine();
+    }
+    const int sw = e_.host.screen_width, sh = e_.host.screen_height;
+    if (px_ < 0 || py_ < 0 || px_ + t_.font_w >= sw || py_ + t_.font_h >= sh || px_ < t_.win_x1 || py_ < t_.win_y1 ||
+        px_ + t_.font_w >= t_.win_x2 || py_ + t_.font_h >= t_.win_y2) {
+      ScriptError(e_, msg::kTitleErrorBang, msg::kMsgTextOutsideWindow);
+    }
+    RecordPageText(e_, std::string_view(bytes, 2));
+    const uint32_t start_ms = e_.platform.NowMs();
+    DrawGlyph(e_, static_cast<int>(px_), static_cast<int>(py_), b1, b2, DrawColour());
+    if (instant_) {
+      drew_ = true;
+    } else {
+      PresentDisplayArea(e_, CellRect());
+    }
+    Delay(start_ms);
+
+    if (t_.vertical) {
+      py_ += t_.pitch_y;
+    } else {
+      px_ += t_.pitch_x;
+    }
+    t_.pen_col = Narrow(int64_t{t_.pen_col} + 1);
+    const LookAhead ahead = ScanAhead(line_.substr(i_));
+    if (BreakBeforeNext(t_.pen_col, ahead, CharactersPerLine(t_))) {
+      // On the last line a break with nothing left to show waits for the next character: a
+      // page wait may still follow.
+      if (ahead.count == 0 && t_.pen_line >= LinesPerPage(t_) - 1) {
+        t_.break_pending = true;
+      } else {
+        BreakLine();
+      }
+    }
+
+    const bool suppressed = no_auto_wait_;
+    no_auto_wait_ = false;
+    if (t_.click_chars.empty() || suppressed || !IsClickChar(t_, MakeSjisChar(b1, b2))) return false;
+    if (ahead.count > 0 && IsClickChar(t_, ahead.chars[0])) return false;  // wait after the last of a run
+    if (ahead.wait_before_next) return false;
+    const bool page = t_.pen_line >= LinesPerPage(t_) - t_.click_lines;
+    if (t_.textgosub_on && source_ends_ != nullptr && i_ - 1 < source_ends_->size()) {
+      // The routine returns to just behind this character; the executor reads the rest again.
+      e_.script.pos = (*source_ends_)[i_ - 1];
+    }
+    return page ? PageWaitHere() : ClickWaitHere();
+  }
+
+  // The cell just drawn, with the room its shadow takes.
+  Rect CellRect() const {
+    int64_t left = px_, top = py_, right = px_ + t_.font_w - 1, bottom = py_ + t_.font_h - 1;
+    if (t_.shadow && t_.shade_on) {
+      left = std::min(left, left + t_.shade_dx);
+      right = std::max(right, right + t_.shade_dx);
+      top = std::min(top, top + t_.shade_dy);
+      bottom = std::max(bottom, bottom + t_.shade_dy);
+    } else if (t_.shadow) {
+      right += 1;
+    }
+    return {Narrow(left), Narrow(top), Narrow(right), Narrow(bottom)};
+  }
+
+  size_t ReadDigits(size_t k, int64_t& value) const {
+    value = 0;
+    while (IsDigit(At(k))) {
+      value = std::min<int64_t>(value * 10 + (At(k) - '0'), INT32_MAX);
+      ++k;
+    }
+    return k;
+  }
+
+  // "!s", "!sd", "!w", "!d"; any other "!" is dropped. True when the line must stop.
+  bool Bang() {
+    const uint8_t kind = At(i_ + 1);
+    int64_t n = 0;
+    if (kind == 's') {
+      if (At(i_ + 2) == 'd') {
+        t_.speed = t_.speed_dialog_used ? t_.speed_dialog_value : -1;
+        i_ += 3;
+      } else {
+        i_ = ReadDigits(i_ + 2, n);
+        t_.speed = static_cast<int>(n);
+      }
+      UpdateInstant();
+      return false;
+    }
+    if (kind == 'w' || kind == 'd') {
+      i_ = ReadDigits(i_ + 2, n);
+      Flush();  // what is drawn so far stays visible during the pause
+      TimedWait(e_, static_cast<uint32_t>(n), kind == 'd');
+      return WaitInterrupted(e_);
+    }
+    ++i_;
+    return false;
+  }
+
+  void Colour() {
+    int32_t rgb = 0;
+    for (size_t k = 1; k <= 6; ++k) {
+      const int d = HexDigit(At(i_ + k));
+      if (d < 0) ScriptError(e_, msg::kTitleSyntaxError, msg::kMsgBadColour);
+      rgb = rgb << 4 | d;
+    }
+    t_.colour = TextColour::FromRgb(static_cast<uint32_t>(rgb));
+    i_ += 7;
+  }
+
+  // "&n": an entry of the colour table; a number past the table leaves the colour as it is.
+  void TableColour() {
+    int64_t n = 0;
+    i_ = ReadDigits(i_ + 1, n);
+    if (n < static_cast<int64_t>(t_.colour_table.size())) {
+      t_.colour = TextColour::FromRgb(t_.colour_table[static_cast<size_t>(n)]);
+    }
+  }
+
+  // Bytes from `from` up to the first single-byte `stop` (characters are stepped over whole).
+  size_t FindSingle(size_t from, char stop) const {
+    for (size_t k = from; k < line_.size();) {
+      if (IsSjisLeadByte(line_[k])) {
+        k += 2;
+        continue;
+      }
+      if (line_[k] == stop) return k;
+      ++k;
+    }
+    return std::string_view::npos;
+  }
+
+  void RubyOpen() {
+    const size_t slash = FindSingle(i_ + 1, '/');
+    const size_t close = slash == std::string_view::npos ? slash : FindSingle(slash + 1, ')');
+    if (close == std::string_view::npos) ScriptError(e_, msg::kTitleError, msg::kMsgRubyUnclosed);
+    RecordPageText(e_, "(");
+    const int base = static_cast<int>(slash - i_ - 1) / 2;
+    const int ruby = static_cast<int>(close - slash - 1) / 2;
+    const int ruby_w = t_.ruby_w == -1 ? t_.font_w / 2 : t_.ruby_w;
+    const int ruby_h = t_.ruby_h == -1 ? t_.font_h / 2 : t_.ruby_h;
+    ruby_x_ = px_;
+    ruby_y_ = py_;
+    ruby_excess_ = 0;
+    const int base_size = t_.vertical ? t_.font_h : t_.font_w;
+    const int ruby_size = t_.vertical ? ruby_h : ruby_w;
+    const int64_t base_extent = int64_t{base} * base_size, ruby_extent = int64_t{ruby} * ruby_size;
+    if (base_extent < ruby_extent) ruby_excess_ = ruby_extent - base_extent;
+    (t_.vertical ? py_ : px_) += ruby_excess_ / 2;
+    ruby_base_bytes_ = static_cast<int>(slash - i_ - 1);
+    ruby_text_ = line_.substr(slash + 1, close - slash - 1);
+    ruby_state_ = RubyState::kBase;
+    ++i_;
+  }
+
+  void RubySlash() {
+    const int pitch = t_.vertical ? t_.pitch_y : t_.pitch_x;
+    ruby_area_ = ruby_excess_ + ruby_base_bytes_ * pitch / 2;  // 64-bit: pitch may be any number
+    RecordPageText(e_, "/");
+    ruby_state_ = RubyState::kRuby;
+    ++i_;
+  }
+
+  void RubyClose() {
+    RecordPageText(e_, ")");
+    const int pitch = t_.vertical ? t_.pitch_y : t_.pitch_x;
+    if (pitch > 0) t_.pen_col = Narrow(t_.pen_col + ruby_excess_ / pitch);
+    DrawRuby(e_, Narrow(ruby_x_), Narrow(ruby_y_), WholeCharacters(ruby_text_, kMaxRubyBytes), Narrow(ruby_area_),
+             DrawColour());
+    (t_.vertical ? py_ : px_) += ruby_excess_ - ruby_excess_ / 2;
+    ruby_state_ = RubyState::kNone;
+    ++i_;
+  }
+
+  void ButtonOpen() {
+    const size_t close = FindSingle(i_ + 1, '>');
+    if (close == std::string_view::npos) ScriptError(e_, msg::kTitleError, msg::kMsgTextButtonUnclosed);
+    int64_t n = 0;
+    size_t k = ReadDigits(i_ + 1, n);
+    TextButton& b = pending_button_;
+    b = TextButton{};
+    if (k > i_ + 1) {
+      b.number = static_cast<int>(n);
+    } else {
+      if (t_.next_button_number == -2000) t_.next_button_number = t_.button_start_number;
+      b.number = t_.next_button_number;
+    }
+    t_.next_button_number = b.number + 1;
+    while (At(k) == ' ' || At(k) == '\t') ++k;
+    b.start_x = Narrow(px_);
+    b.start_y = Narrow(py_);
+    b.text = std::string(WholeCharacters(line_.substr(k, close - k), kMaxButtonTextBytes));
+    in_button_ = true;
+    i_ = k;
+  }
+
+  void ButtonClose() {
+    TextButton& b = pending_button_;
+    int64_t end_x = px_ - 1;
+    if (end_x < t_.text_x) end_x = t_.text_x + int64_t{t_.pitch_x} * t_.columns - 1;  // the text wrapped
+    b.end_x = Narrow(end_x);
+    b.slot.clear();
+    in_button_ = false;
+    // Past the table's size the text still shows but is no button.
+    if (t_.buttons.size() < kMaxTextButtons) t_.buttons.push_back(std::move(b));
+    ++i_;
+  }
+
+  // "{%n,number,$n,text,...}": variables set from the text line; nothing is shown.
+  void Braces() {
+    const size_t close = FindSingle(i_ + 1, '}');
+    if (close == std::string_view::npos) ScriptError(e_, msg::kTitleError, msg::kMsgBadTextBraces);
+    size_t k = i_ + 1;
+    auto skip_blanks = [&] {
+      while (k < close && (At(k) == ' ' || At(k) == '\t' || At(k) == '\n' || At(k) == '\r')) ++k;
+    };
+    auto bad = [&] { ScriptError(e_, msg::kTitleError, msg::kMsgBadTextBraces); };
+    for (;;) {
+      skip_blanks();
+      if (k >= close) break;
+      const uint8_t kind = At(k);
+      if (kind != '%' && kind != '$') bad();
+      int64_t var = 0;
+      size_t after = ReadDigits(k + 1, var);
+      if (after == k + 1) bad();
+      k = after;
+      skip_blanks();
+      if (k >= close || At(k) != ',') bad();
+      ++k;
+      skip_blanks();
+      const int index = CheckVariableNumber(e_, static_cast<int32_t>(var));
+      if (kind == '%') {
+        const bool negative = At(k) == '-';
+        if (negative) ++k;
+        int64_t value = 0;
+        after = ReadDigits(k, value);
+        if (after == k || after > close) bad();
+        k = after;
+        e_.vars.num[static_cast<size_t>(index)] = static_cast<int32_t>(negative ? -value : value);
+      } else {
+        size_t end = k;
+        while (end < close && line_[end] != ',') end += IsSjisLeadByte(line_[end]) ? 2 : 1;
+        end = std::min(end, close);
+        e_.vars.str[static_cast<size_t>(index)] = std::string(line_.substr(k, end - k));
+        k = end;
+      }
+      skip_blanks();
+      if (k >= close) break;
+      if (At(k) != ',') bad();
+      ++k;
+    }
+    i_ = close + 1;
+  }
+
+  enum class RubyState { kNone, kBase, kRuby };
+
+  Engine& e_;
+  TextWindow& t_;
+  std::string_view line_;
+  const std::vector<int>* source_ends_;
+  size_t i_ = 0;
+  bool instant_;
+  bool drew_ = false;          // instant mode: drawn but not yet shown
+  bool fast_ = false;          // the rest of the line goes without delays
+  bool no_auto_wait_ = false;  // "_": the next character gets no automatic click wait
+  int64_t px_ = 0, py_ = 0;
+  RubyState ruby_state_ = RubyState::kNone;
+  int64_t ruby_x_ = 0, ruby_y_ = 0, ruby_excess_ = 0, ruby_base_bytes_ = 0, ruby_area_ = 0;
+  std::string_view ruby_text_;
+  bool in_button_ = false;
+  TextButton pending_button_;
+};
+
+}  // namespace
+
+Rect ClampedWindowRect(const Engine& e) {
+  const TextWindow& t = e.text;
+  return {std::max(t.win_x1, 0), std::max(t.win_y1, 0), std::min(t.win_x2, e.host.screen_width - 1),
+          std::min(t.win_y2, e.host.screen_height - 1)};
+}
+
+void PenPixel(const TextWindow& t, int& x, int& y) {
+  int64_t x64 = 0, y64 = 0;
+  PenPixel64(t, x64, y64);
+  // Script numbers wrap around at 32 bits.
+  x = static_cast<int32_t>(x64);
+  y = static_cast<int32_t>(y64);
+}
+
+// A vertical page has `columns` lines of `rows` characters; the overflow check follows the
+// direction so that a vertical page is bounded by its own number of lines.
+int LinesPerPage(const TextWindow& t) { return t.vertical ? t.columns : t.rows; }
+int CharactersPerLine(const TextWindow& t) { return t.vertical ? t.rows : t.columns; }
+
+void ShowTextLine(Engine& e, std::string_view text, const std::vector<int>* source_ends) {
   e.platform.Observe({"text", {{"text", std::string(text)}}});
-  bool in_braces = false;
-  bool line_continues = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    line_continues = false;
-    if (IsSjisLeadByte(c)) {
-      ++i;
-      continue;
-    }
-    if (c == '{' || c == '}') {
-      in_braces = (c == '{');
-    } else if (in_braces) {
-      continue;
-    } else if (c == '@') {
-      ClickWait(e, WaitCursorKind::kClick);
-    } else if (c == '\\') {
-      ClickWait(e, WaitCursorKind::kPage);
-      e.text.pen_col = 0;
-      e.text.pen_line = 0;
-      line_continues = true;
-    } else if (c == '/') {
-      line_continues = true;
-    }
+  TextWindow& t = e.text;
+  if (t.pen_col == 0 && t.pen_line == 0) t.vertical = t.vertical_pending;
+  SelectTextFont(e);
+  if (e.host.debug_mode) {
+    // The title follows the script while debugging; "---" while text is being skipped.
+    const bool skipping = e.input.skip_mode || SkipKeyHeld(e);
+    e.platform.SetWindowTitle(skipping ? std::string("---") : LocateOffset(e, e.script.pos).file_and_line);
   }
-  if (!line_continues) {
-    e.text.pen_col = 0;
-    e.text.pen_line = (e.text.pen_line + 1) % (e.text.rows > 0 ? e.text.rows : 1);
+  t.line_char_count = static_cast<int>(text.size() / 2);
+  if (IsEmpty(ClampedWindowRect(e))) return;
+  if (!t.window_shown) ShowTextWindow(e, 2);
+  LineRun run(e, text, source_ends);
+  if (run.Run() && t.pen_col != 0) NewLine(e);
+}
+
+void NewLine(Engine& e) {
+  TextWindow& t = e.text;
+  RecordPageText(e, "\n");
+  t.pen_col = 0;
+  const int64_t next = int64_t{t.pen_line} + 1;
+  t.pen_line = Narrow(next);
+  t.break_pending = false;
+  if (next >= LinesPerPage(t)) ScriptError(e, msg::kTitleError, msg::kMsgLineOverflow);
+}
+
+void ClearPage(Engine& e) {
+  TextWindow& t = e.text;
+  t.pen_col = t.pen_line = 0;
+  t.break_pending = false;
+  t.buttons.clear();
+  t.next_button_number = t.button_start_number;
+  t.skip_rest_of_page = false;
+  ClearTextLayer(e);
+  t.font_name = t.default_font_name;
+  if (t.window_shown) {
+    const Rect r = Enlarged(e, ClampedWindowRect(e), 2);
+    if (IsEmpty(r)) return;
+    Compose(e, &r);
+    ShowArea(e, r);
   }
+}
+
+void HideTextWindow(Engine& e, bool force) {
+  TextWindow& t = e.text;
+  if (!t.window_shown) return;
+  if (t.erase_mode == 0 && !force) return;
+  t.window_shown = false;
+  e.scene.window_in_scene = false;
+  const Rect r = Enlarged(e, ClampedWindowRect(e), 2);
+  if (IsEmpty(r)) return;
+  Compose(e, &r);
+  RunWindowEffect(e, r);
+}
+
+void ShowTextWindow(Engine& e, int enlarge) {
+  TextWindow& t = e.text;
+  e.scene.window_in_scene = true;
+  // Drawing the background marks the window as shown; it is not drawn while textmode is 0.
+  if (t.textmode != 0 && !IsEmpty(ClampedWindowRect(e))) t.window_shown = true;
+  Compose(e, nullptr);
+  RunWindowEffect(e, Enlarged(e, ClampedWindowRect(e), enlarge));
+}
+
+void HideTextWindowForPictures(Engine& e, bool standing_picture_command) {
+  if (standing_picture_command && e.text.erase_keep_for_pictures) return;
+  HideTextWindow(e);
+}
+
+void ResetTextWindowForRestart(Engine& e) {
+  TextWindow& t = e.text;
+  const TextWindow defaults;
+  t.text_x = defaults.text_x;
+  t.text_y = defaults.text_y;
+  t.columns = defaults.columns;
+  t.rows = defaults.rows;
+  t.font_w = defaults.font_w;
+  t.font_h = defaults.font_h;
+  t.pitch_x = defaults.pitch_x;
+  t.pitch_y = defaults.pitch_y;
+  t.speed = defaults.speed;
+  t.bold = defaults.bold;
+  t.shadow = defaults.shadow;
+  t.back_colour = defaults.back_colour;
+  t.back_image.clear();
+  ResetImage(t.back_picture);
+  t.win_x1 = 0;
+  t.win_y1 = 0;
+  t.win_x2 = e.host.screen_width;
+  t.win_y2 = e.host.screen_height;
+  t.pen_col = t.pen_line = 0;
+  t.break_pending = false;
+  t.colour = TextColour{};
+  t.font_name = t.default_font_name;
+  t.textmode = 1;
+  t.window_shown = false;
+  e.scene.window_in_scene = false;
+  t.indent = 0;
+  t.text_hidden = false;
+  t.skip_rest_of_page = false;
+  t.textgosub_pending = false;
+  t.wait_at_line_end = false;
+  t.buttons.clear();
+  t.next_button_number = t.button_start_number;
+  t.page_record.clear();
+  t.page_committed = false;
+  t.recording_on = true;
+  ClearTextLayer(e);
 }
 
 void PerformDeferredWait(Engine& e, DeferredWait wait) {
-  if (wait == DeferredWait::kClick) ClickWait(e, WaitCursorKind::kClick);
-  if (wait == DeferredWait::kPage) {
-    ClickWait(e, WaitCursorKind::kPage);
-    e.text.pen_col = 0;
-    e.text.pen_line = 0;
-  }
+  if (wait == DeferredWait::kClick) ShowTextLine(e, "@");
+  if (wait == DeferredWait::kPage) ShowTextLine(e, "\\");
 }
 
 void FinishTexecWait(Engine& e) {
-  e.text.textgosub_pending = false;
-  if (e.text.textgosub_wait_kind == 1) {
-    e.text.pen_col = 0;
-    e.text.pen_line = 0;
-  } else if (e.text.wait_at_line_end && e.text.pen_col != 0) {
-    e.text.pen_col = 0;
-    ++e.text.pen_line;
+  TextWindow& t = e.text;
+  t.textgosub_pending = false;
+  if (t.textgosub_wait_kind == 1) {
+    t.pen_col = t.pen_line = 0;
+    CommitPage(e);
+    ClearPage(e);
+  } else if (t.wait_at_line_end && t.pen_col != 0) {
+    NewLine(e);
   }
-  e.text.wait_at_line_end = false;
+  t.wait_at_line_end = false;
 }
-
-// Until the text window's own handling lands, picture commands leave the window alone.
-void HideTextWindowForPictures(Engine&, bool) {}
 
 }  // namespace kv

@@ -1,8 +1,11 @@
-// The text display entry point and the waits for the player that text lines cause.
+// Text lines in the text window: ShowTextLine with its inline controls, line breaking and
+// automatic click waits, the page operations and showing and hiding the window.
 #pragma once
 
 #include <string_view>
+#include <vector>
 
+#include "graphics/scene.h"
 #include "platform/platform.h"
 #include "text/text_window.h"
 
@@ -10,9 +13,30 @@ namespace kv {
 
 struct Engine;
 
-// Shows one assembled text line. This stand-in records the line in the transcript ("text"
-// event) and waits at each "@" (click) and "\" (page); the text window proper replaces it.
-void ShowTextLine(Engine& e, std::string_view text);
+// Shows one assembled text line and records a "text" transcript event for it. `source_ends`,
+// when given, holds for each byte of `text` the script position just behind the script text it
+// came from; an automatic click wait handed to a `textgosub` routine resumes the script there.
+void ShowTextLine(Engine& e, std::string_view text, const std::vector<int>* source_ends = nullptr);
+
+// Pen to column 0 of the next line; past the last line of the page is a script error.
+void NewLine(Engine& e);
+// Starts an empty page: pen, text buttons, text layer, font; redraws a shown window.
+void ClearPage(Engine& e);
+// Takes the window off the screen unless `erasetextwindow 0` keeps it (`force` ignores that).
+void HideTextWindow(Engine& e, bool force = false);
+// Puts the window into the scene and shows its rectangle widened by `enlarge` pixels.
+void ShowTextWindow(Engine& e, int enlarge);
+
+// The window rectangle clamped to the screen (may be empty: right < left or bottom < top).
+Rect ClampedWindowRect(const Engine& e);
+// The pen's pixel position without the ruby offset.
+void PenPixel(const TextWindow& t, int& x, int& y);
+// Lines on a page and characters on a line in the current direction.
+int LinesPerPage(const TextWindow& t);
+int CharactersPerLine(const TextWindow& t);
+
+// RestartGame: the window's layout, pen, colour, fonts and page back to their start.
+void ResetTextWindowForRestart(Engine& e);
 
 // Performs a wait that a routine handed back to the text line (after `return`).
 void PerformDeferredWait(Engine& e, DeferredWait wait);

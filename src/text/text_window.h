@@ -3,9 +3,12 @@
 // the front sprites, live in the scene (`window_in_scene`, `window_back`).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "graphics/picture.h"
 
 namespace kv {
 
@@ -30,6 +33,22 @@ struct TextButton {
   std::string text;  // at most 255 bytes
   std::string slot;  // filled by button waits
 };
+
+// The font string sprites are drawn with (`spfont`).
+struct SpriteFontSettings {
+  bool use_window_font = true;  // `spfont clear`, and the start: the text window's font
+  std::string name;
+  int font_w = 26, font_h = 26;
+  int pitch_x = 26, pitch_y = 28;
+  int bold = 1;
+  int shadow = 1;
+};
+
+inline std::array<uint32_t, 256> MakeWhiteColourTable() {
+  std::array<uint32_t, 256> table;
+  table.fill(0xFFFFFF);
+  return table;
+}
 
 // "ＭＳ ゴシック" in Shift_JIS: the face a game starts with unless `defaultfont` says otherwise.
 inline constexpr char kStartFontName[] = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
@@ -122,6 +141,27 @@ struct TextWindow {
   int line_char_count = 0;
   // `underline`: the line standing pictures stand on (0: the screen height).
   int underline = 0;
+
+  // --- added with the text display ---
+  SpriteImage back_picture;  // the loaded `back_image`
+
+  // The current page's text as shown (two bytes per character, "\n" per new line, "　" per
+  // indent step, ruby as "(base/ruby)"), and the committed pages, oldest first.
+  std::string page_record;
+  bool page_committed = false;
+  bool recording_on = true;  // `lookbackon`/`lookbackoff`
+  std::vector<std::string> page_history;
+  int max_pages = 16;  // `maxkaisoupage`
+
+  // Colours that "&n" in a text line selects (0xRRGGBB; `setcolor` fills them).
+  std::array<uint32_t, 256> colour_table = MakeWhiteColourTable();
+
+  // `spfont`: the font of string sprites; `use_window_font` means the text window's.
+  SpriteFontSettings sprite_font;
+
+  // A full last line whose break was held back until another character needs the room, so
+  // that a page that fills the window exactly can still end with its page wait.
+  bool break_pending = false;
 };
 
 }  // namespace kv

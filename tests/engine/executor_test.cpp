@@ -28,11 +28,11 @@ TEST(Executor, TextLinesAreAssembledWithFullWidthNumbersAndStrings) {
   h.Script(std::string(kHead) +
            u8"mov %0,-12:mov %1,0:mov $2,\"花子\"\n"
            u8"残り%0個、%1個\n"
-           u8"「$2」{%0$2}!w%0!s%1\n"
+           u8"「$2」{$2,%0}!w%0!s%1\n"
            u8"ここ\n"
            "end\n");
   ASSERT_EQ(h.Run().outcome, EngineOutcome::kEnded);
-  EXPECT_EQ(h.Texts(), (std::vector<std::string>{u8"残り－１２個、０個", u8"「花子」{%0$2}!w%0!s%1", u8"ここ"}));
+  EXPECT_EQ(h.Texts(), (std::vector<std::string>{u8"残り－１２個、０個", u8"「花子」{$2,%0}!w%0!s%1", u8"ここ"}));
 }
 
 TEST(Executor, OverlongTextLinesAreCutAt499BytesOnACharacterBoundary) {

@@ -56,7 +56,9 @@ TEST(Lifecycle, DefineresetReloadsTheScriptAndRerunsTheDefineBlock) {
 TEST(Lifecycle, ClosingAsksFirstAndNoKeepsTheGameRunning) {
   EngineHarness h;
   h.Script(u8"*define\ngame\n*start\nいち@\nに@\nend\n");
-  h.Input("close\nanswer no\nclick\nclose\nanswer yes\n");
+  // Each event comes after the text before the wait has been shown (a click during the display
+  // only hurries it on).
+  h.Input("wait 200\nclose\nanswer no\nclick\nwait 200\nclose\nanswer yes\n");
   RunResult r = h.Run();
   EXPECT_EQ(r.outcome, EngineOutcome::kEnded);
   EXPECT_EQ(h.Texts(), (std::vector<std::string>{u8"いち@", u8"に@"}));
@@ -69,7 +71,7 @@ TEST(Lifecycle, ClosingAsksFirstAndNoKeepsTheGameRunning) {
 TEST(Lifecycle, MenuResetRestartsAtStartAfterConfirmation) {
   EngineHarness h;
   h.Script(u8"*define\ngame\n*start\nいち@\nに@\nend\n");
-  h.Input("menu 40028\nanswer yes\nclick\nclick\nclick\n");
+  h.Input("wait 200\nmenu 40028\nanswer yes\nwait 200\nclick\nwait 200\nclick\n");
   ASSERT_EQ(h.Run().outcome, EngineOutcome::kEnded);
   // The reset request ends the wait; the executor restarts the game before the next statement.
   EXPECT_EQ(h.Texts(), (std::vector<std::string>{u8"いち@", u8"いち@", u8"に@"}));
