@@ -363,4 +363,88 @@ inline constexpr std::string_view kMsgTooManySpi = "SPI\x90\xdd\x92\xe8\x82\xaa\
 // Sound press plug-in設定が多すぎます。
 inline constexpr std::string_view kMsgTooManySoundPress = "Sound press plug-in\x90\xdd\x92\xe8\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81" "B";
 
+// バージョン情報
+inline constexpr std::string_view kTitleVersionInfo = "\x83o\x81[\x83W\x83\x87\x83\x93\x8f\xee\x95\xf1";
+
+// カーソルファイルが見つかりません。
+inline constexpr std::string_view kMsgCursorFileMissing = "\x83J\x81[\x83\x5c\x83\x8b\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+
+// mousecursorのパラメータは、offかファイル名です。
+inline constexpr std::string_view kMsgMousecursorParam = "mousecursor\x82\xcc\x83p\x83\x89\x83\x81\x81[\x83^\x82\xcd\x81" "Aoff\x82\xa9\x83t\x83@\x83" "C\x83\x8b\x96\xbc\x82\xc5\x82\xb7\x81" "B";
+
+// カーソルは０（通常）と１（クリック消去用）です。
+inline constexpr std::string_view kMsgCursorSlot = "\x83J\x81[\x83\x5c\x83\x8b\x82\xcd\x82O\x81i\x92\xca\x8f\xed\x81j\x82\xc6\x82P\x81i\x83N\x83\x8a\x83" "b\x83N\x8f\xc1\x8b\x8e\x97p\x81j\x82\xc5\x82\xb7\x81" "B";
+
+// trap命令のパラメータは、offもしくは*ラベル名もしくはstopもしくはresumeです。
+inline constexpr std::string_view kMsgTrapParam = "trap\x96\xbd\x97\xdf\x82\xcc\x83p\x83\x89\x83\x81\x81[\x83^\x82\xcd\x81" "Aoff\x82\xe0\x82\xb5\x82\xad\x82\xcd*\x83\x89\x83x\x83\x8b\x96\xbc\x82\xe0\x82\xb5\x82\xad\x82\xcdstop\x82\xe0\x82\xb5\x82\xad\x82\xcdresume\x82\xc5\x82\xb7\x81" "B";
+
+// timertrap命令の第一パラメータは、offもしくは*ラベル名もしくはstopもしくはresumeです。
+inline constexpr std::string_view kMsgTimertrapParam = "timertrap\x96\xbd\x97\xdf\x82\xcc\x91\xe6\x88\xea\x83p\x83\x89\x83\x81\x81[\x83^\x82\xcd\x81" "Aoff\x82\xe0\x82\xb5\x82\xad\x82\xcd*\x83\x89\x83x\x83\x8b\x96\xbc\x82\xe0\x82\xb5\x82\xad\x82\xcdstop\x82\xe0\x82\xb5\x82\xad\x82\xcdresume\x82\xc5\x82\xb7\x81" "B";
+
+// rgosub処理のせいでスタックが溢れました。
+inline constexpr std::string_view kMsgRgosubOverflow = "rgosub\x8f\x88\x97\x9d\x82\xcc\x82\xb9\x82\xa2\x82\xc5\x83X\x83^\x83" "b\x83N\x82\xaa\x88\xec\x82\xea\x82\xdc\x82\xb5\x82\xbd\x81" "B";
+
+// 画面
+inline constexpr std::string_view kMenuScreen = "\x89\xe6\x96\xca";
+
+// フルスクリーン
+inline constexpr std::string_view kMenuFullScreen = "\x83t\x83\x8b\x83X\x83N\x83\x8a\x81[\x83\x93";
+
+// ウィンドウ
+inline constexpr std::string_view kMenuWindowed = "\x83" "E\x83" "B\x83\x93\x83h\x83" "E";
+
+// フォント
+inline constexpr std::string_view kMenuFont = "\x83t\x83H\x83\x93\x83g";
+
+// デフォルト
+inline constexpr std::string_view kMenuDefault = "\x83" "f\x83t\x83H\x83\x8b\x83g";
+
+// 表示形式
+inline constexpr std::string_view kMenuDisplayForm = "\x95\x5c\x8e\xa6\x8c`\x8e\xae";
+
+// 一ページごと
+inline constexpr std::string_view kMenuOnePage = "\x88\xea\x83y\x81[\x83W\x82\xb2\x82\xc6";
+
+// 文字速度
+inline constexpr std::string_view kMenuTextSpeed = "\x95\xb6\x8e\x9a\x91\xac\x93x";
+
+// 低速
+inline constexpr std::string_view kMenuSlow = "\x92\xe1\x91\xac";
+
+// 普通
+inline constexpr std::string_view kMenuNormal = "\x95\x81\x92\xca";
+
+// 高速
+inline constexpr std::string_view kMenuFast = "\x8d\x82\x91\xac";
+
+// ボリューム
+inline constexpr std::string_view kMenuVolume = "\x83{\x83\x8a\x83\x85\x81[\x83\x80";
+
+// オン
+inline constexpr std::string_view kMenuOn = "\x83I\x83\x93";
+
+// オフ
+inline constexpr std::string_view kMenuOff = "\x83I\x83t";
+
+// 選択肢まで進む
+inline constexpr std::string_view kMenuSkipToChoice = "\x91I\x91\xf0\x8e\x88\x82\xdc\x82\xc5\x90i\x82\xde";
+
+// オートモード
+inline constexpr std::string_view kMenuAutoMode = "\x83I\x81[\x83g\x83\x82\x81[\x83h";
+
+// CD-DA
+inline constexpr std::string_view kMenuCdda = "CD-DA";
+
+// 演奏ドライブ選択
+inline constexpr std::string_view kMenuCdDrive = "\x89\x89\x91t\x83h\x83\x89\x83" "C\x83u\x91I\x91\xf0";
+
+// CD-DA再生
+inline constexpr std::string_view kMenuCdPlay = "CD-DA\x8d\xc4\x90\xb6";
+
+// バージョン情報
+inline constexpr std::string_view kMenuVersion = "\x83o\x81[\x83W\x83\x87\x83\x93\x8f\xee\x95\xf1";
+
+// 終了
+inline constexpr std::string_view kMenuEnd = "\x8fI\x97\xb9";
+
 }  // namespace kv::msg

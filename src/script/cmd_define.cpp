@@ -1,5 +1,6 @@
 // Definition-block and mode commands.
 #include "host/engine.h"
+#include "host/window_proc.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 
@@ -7,7 +8,10 @@ namespace kv {
 
 namespace {
 
-void cmd_game(Engine& e) { e.req.define_done = true; }
+void cmd_game(Engine& e) {
+  e.req.define_done = true;
+  TrimMenuForGame(e);
+}
 
 void cmd_definereset(Engine& e) { e.req.define_reset = true; }
 

@@ -26,7 +26,7 @@ CommandRegistry::CommandRegistry() : slots_(kSlots) {
   std::vector<std::span<const CommandEntry>> families = {ControlCommands(), DefineCommands(), VariableCommands(),
                                                          StringCommands(),  FileCommands(),   CsvCommands(),
                                                          SystemCommands(),  PictureCommands(), SceneCommands(),
-                                                         ArchiveCommands()};
+                                                         ArchiveCommands(), InputCommands()};
   for (auto family : families) {
     for (const CommandEntry& c : family) Insert(c.name, c.handler, true);
   }
