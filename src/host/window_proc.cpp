@@ -27,6 +27,8 @@ void HandleKeyDown(Engine& e, const InputEvent& ev) {
 }
 
 void HandleKeyUp(Engine& e, const InputEvent& ev) {
+  // A backend that sends no character for Alt+Enter must not lose the next Enter to it.
+  if (ev.key == vk::kReturn) e.host.swallow_char = false;
   if (ev.key == vk::kF10) return;
   if (ev.key == vk::kMenu && e.host.fullscreen && e.host.menu_hidden) AttachMenuBar(e, true);
 }

@@ -68,7 +68,7 @@ void SaveCursorBackground(Engine& e, const SpriteImage& picture) {
   const DibBitmap& d = e.scene.display_buffer.bitmap;
   w.saved_width = w.saved_height = 0;
   w.saved_background.clear();
-  if (!d.present || d.bit_count != 24) return;
+  if (!d.present || d.bit_count != 24 || !picture.HasBitmap() || picture.CellWidth() <= 0) return;
   const int left = std::max(w.cursor_x, 0), top = std::max(w.cursor_y, 0);
   const int right = std::min<int64_t>(int64_t{w.cursor_x} + picture.CellWidth(), d.width - 1);
   const int bottom = std::min<int64_t>(int64_t{w.cursor_y} + picture.Height(), d.height - 1);
@@ -111,7 +111,8 @@ void RestoreCursorBackground(Engine& e) {
 }
 
 void DrawCursorCell(Engine& e, WaitCursor& cursor) {
-  if (!PutBackBackground(e) || !cursor.image.HasBitmap()) return;
+  // A picture too narrow for its cell count (the stand-in for a missing file) shows nothing.
+  if (!cursor.image.HasBitmap() || cursor.image.CellWidth() <= 0 || !PutBackBackground(e)) return;
   const Rect area = SavedRect(e.waits);
   DrawSprite(cursor.image, e.scene.display_buffer, &area, e.waits.cursor_x, e.waits.cursor_y);
   PresentDisplayArea(e, area);
