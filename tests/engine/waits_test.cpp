@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "support/engine_fixture.h"
@@ -323,22 +322,29 @@ TEST(Traps, BadParametersAreReported) {
             u8"timertrap命令の第一パラメータは、offもしくは*ラベル名もしくはstopもしくはresumeです。");
 }
 
-// A whole BMP file written by a `shot` line: the colour of pixel (x, y) as 0xRRGGBB.
-uint32_t ShotPixel(const std::filesystem::path& file, int x, int y) {
-  std::ifstream in(file, std::ios::binary);
-  std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto u32 = [&](size_t at) {
+// A BMP file written by a `shot` line.
+struct Shot {
+  std::string b;
+  explicit Shot(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    b.resize(static_cast<size_t>(std::filesystem::file_size(file)));
+    in.read(b.data(), static_cast<std::streamsize>(b.size()));
+  }
+  uint32_t U32(size_t at) const {
     return static_cast<uint32_t>(static_cast<uint8_t>(b.at(at))) |
            static_cast<uint32_t>(static_cast<uint8_t>(b.at(at + 1))) << 8 |
            static_cast<uint32_t>(static_cast<uint8_t>(b.at(at + 2))) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(b.at(at + 3))) << 24;
-  };
-  const uint32_t offset = u32(10), width = u32(18), height = u32(22);
-  const size_t stride = (width * 3 + 3) & ~3u;
-  const size_t at = offset + (height - 1 - static_cast<uint32_t>(y)) * stride + static_cast<size_t>(x) * 3;
-  return static_cast<uint32_t>(static_cast<uint8_t>(b.at(at + 2))) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b.at(at + 1))) << 8 | static_cast<uint8_t>(b.at(at));
-}
+  }
+  // The colour of pixel (x, y), lines counted from the top, as 0xRRGGBB.
+  uint32_t Pixel(int x, int y) const {
+    const uint32_t offset = U32(10), width = U32(18), height = U32(22);
+    const size_t stride = (width * 3 + 3) & ~3u;
+    const size_t at = offset + (height - 1 - static_cast<uint32_t>(y)) * stride + static_cast<size_t>(x) * 3;
+    return static_cast<uint32_t>(static_cast<uint8_t>(b.at(at + 2))) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b.at(at + 1))) << 8 | static_cast<uint8_t>(b.at(at));
+  }
+};
 
 TEST(WaitCursor, ThreeCellsInLoopModeTwoGoBackAndForth) {
   const auto dir = std::filesystem::path(::testing::TempDir()) / "kv_wait_cursor";
@@ -359,13 +365,30 @@ TEST(WaitCursor, ThreeCellsInLoopModeTwoGoBackAndForth) {
   ASSERT_TRUE(h.platform().shot_errors().empty());
   const int expected_cells[6] = {0, 1, 2, 1, 0, 1};
   for (int i = 0; i < 6; ++i) {
-    const auto shot = dir / (std::to_string(i) + ".bmp");
-    EXPECT_EQ(ShotPixel(shot, 10, 20), kCells[expected_cells[i]]) << "shot " << i;
-    EXPECT_EQ(ShotPixel(shot, 13, 23), kCells[expected_cells[i]]) << "shot " << i;
-    EXPECT_EQ(ShotPixel(shot, 14, 20), 0u) << "shot " << i;  // one cell wide only
+    const Shot shot(dir / (std::to_string(i) + ".bmp"));
+    EXPECT_EQ(shot.Pixel(10, 20), kCells[expected_cells[i]]) << "shot " << i;
+    EXPECT_EQ(shot.Pixel(13, 23), kCells[expected_cells[i]]) << "shot " << i;
+    EXPECT_EQ(shot.Pixel(14, 20), 0u) << "shot " << i;  // one cell wide only
   }
   // The background is back once the wait is over.
-  EXPECT_EQ(ShotPixel(dir / "after.bmp", 10, 20), 0u);
+  EXPECT_EQ(Shot(dir / "after.bmp").Pixel(10, 20), 0u);
+  std::filesystem::remove_all(dir);
+}
+
+// Our choice: the cursor is drawn when the wait starts, so a one-cell cursor shows too.
+TEST(WaitCursor, OneCellCursorShowsFromTheStartAtItsPenOffset) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "kv_one_cell_cursor";
+  std::filesystem::create_directories(dir);
+  EngineHarness h;
+  h.RawFile("dot.bmp", Bmp24(3, 3, [](int, int) { return 0x123456u; }));
+  const auto shot = dir / "one.bmp";
+  RunResult r = RunGame(h, u8"setcursor 1,\":c;dot.bmp\",5,6\nいち\\", "wait 30\nshot " + shot.string() + "\nclick");
+  ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << r.where << Utf8(r.message);
+  // Relative to the pen, which stands at the window's corner here.
+  const Shot frame(shot);
+  EXPECT_EQ(frame.Pixel(5, 6), 0x123456u);
+  EXPECT_EQ(frame.Pixel(7, 8), 0x123456u);
+  EXPECT_EQ(frame.Pixel(8, 8), 0u);
   std::filesystem::remove_all(dir);
 }
 

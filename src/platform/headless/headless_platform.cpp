@@ -263,10 +263,8 @@ void HeadlessPlatform::SetMenuBarAttached(bool attached) {
   menu_attached_ = attached;
 }
 
-void HeadlessPlatform::MinimizeWindow() {
-  if (fullscreen_) fullscreen_ = false;  // the desktop gets its own display mode back
-  Observe({"minimize", {}});
-}
+// There is no desktop to give back and no one to restore the window: only recorded.
+void HeadlessPlatform::MinimizeWindow() { Observe({"minimize", {}}); }
 
 void HeadlessPlatform::GetMousePosition(int& x, int& y) {
   x = mouse_x_;
