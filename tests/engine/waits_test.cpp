@@ -470,3 +470,33 @@ TEST(MouseCursor, CursorFileGoesToThePlatformAndOffTakesItBack) {
 
 }  // namespace
 }  // namespace kv::testing
+
+namespace kv::testing {
+namespace {
+
+TEST(WaitReset, RestartClearsModesAutomaticClicksAndCursorSettings) {
+  EngineHarness h;
+  h.RawFile("dot.bmp", Bmp24(3, 3, [](int, int) { return 0xFFFFFFu; }));
+  h.Script(
+      "*define\ngame\n*start\nif %300==1 goto *again\nmov %300,1\n"
+      "autoclick 5000\nabssetcursor 0,\":c;dot.bmp\",3,4\n"
+      u8"いち@\nend\n"
+      "*again\nend\n");
+  h.Input("menu 40019\nmenu 40028\nanswer yes\n");
+  RunResult r = h.Run();
+  ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << r.where << Utf8(r.message);
+  Engine& e = h.engine();
+  EXPECT_EQ(e.vars.num[300], 1);
+  EXPECT_FALSE(e.input.autoclick);
+  EXPECT_FALSE(e.input.auto_mode);
+  const WaitCursor& c = e.waits.cursors[0];
+  EXPECT_TRUE(c.relative);
+  EXPECT_EQ(c.offset_x, 0);
+  EXPECT_EQ(c.offset_y, 0);
+  EXPECT_EQ(c.image.name, ":l/3,160,2;cursor0.bmp");
+  // The reset request ended the automatic-click wait long before its 5000 ms.
+  EXPECT_LT(e.platform.NowMs(), 2000u);
+}
+
+}  // namespace
+}  // namespace kv::testing
