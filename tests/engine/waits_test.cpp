@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "archive/kva_format.h"
+#include "archive/lzss.h"
 #include "support/engine_fixture.h"
 #include "support/picture_bytes.h"
 
@@ -461,6 +463,20 @@ TEST(MouseCursor, CursorFileGoesToThePlatformAndOffTakesItBack) {
   ASSERT_EQ(RunGame(kept, "mousecursor \"hand.cur\"").outcome, EngineOutcome::kEnded);
   EXPECT_EQ(kept.platform().cursor_image(), std::vector<uint8_t>(cur.begin(), cur.end()));
   EXPECT_TRUE(kept.engine().host.custom_cursor);
+
+  // A cursor that lies only in an archive (LZSS-packed here) is read from it.
+  EngineHarness archived;
+  std::vector<uint8_t> raw(cur.begin(), cur.end());
+  std::vector<uint8_t> kva;
+  std::string error;
+  ASSERT_TRUE(BuildKva({{"cur\\hand.cur", Compression::kLzss, LzssEncode(raw), static_cast<uint32_t>(raw.size())}}, 0,
+                       kva, error))
+      << error;
+  archived.RawFile("arc.kva", std::string(kva.begin(), kva.end()));
+  archived.Script("*define\nkva\ngame\n*start\nmousecursor \"cur/hand.cur\"\nend\n");
+  RunResult ra = archived.Run();
+  ASSERT_EQ(ra.outcome, EngineOutcome::kEnded) << Utf8(ra.message);
+  EXPECT_EQ(archived.platform().cursor_image(), raw);
 
   EXPECT_EQ(Utf8(RunScript("*define\ngame\n*start\nmousecursor \"none.cur\"\nend\n").message),
             u8"カーソルファイルが見つかりません。");
