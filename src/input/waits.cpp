@@ -62,6 +62,12 @@ void RightClickHandling(Engine& e, WaitCursorKind kind) {
   GotoLabel(e, e.text.rgosub_label);
 }
 
+// The cursor's place; far-off script offsets are kept far off without overflowing.
+int CursorCoordinate(bool relative, int pen, int offset) {
+  constexpr int64_t kFar = int64_t{1} << 24;
+  return static_cast<int>(std::clamp<int64_t>(int64_t{relative ? pen : 0} + offset, -kFar, kFar));
+}
+
 // Keeps the display under the cursor: one pixel wider and higher than a cell.
 void SaveCursorBackground(Engine& e, const SpriteImage& picture) {
   WaitState& w = e.waits;
@@ -169,8 +175,8 @@ void ClickWait(Engine& e, WaitCursorKind kind, int pen_x, int pen_y) {
   if (kind != WaitCursorKind::kNone) {
     cursor = &w.cursors[kind == WaitCursorKind::kClick ? 0 : 1];
     w.cursor_kind = static_cast<int>(kind);
-    w.cursor_x = cursor->relative ? pen_x + cursor->offset_x : cursor->offset_x;
-    w.cursor_y = cursor->relative ? pen_y + cursor->offset_y : cursor->offset_y;
+    w.cursor_x = CursorCoordinate(cursor->relative, pen_x, cursor->offset_x);
+    w.cursor_y = CursorCoordinate(cursor->relative, pen_y, cursor->offset_y);
     SaveCursorBackground(e, cursor->image);
     // The cursor shows from the start of the wait (a one-cell cursor would otherwise never show).
     DrawCursorCell(e, *cursor);

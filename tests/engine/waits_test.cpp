@@ -400,6 +400,11 @@ TEST(WaitCursor, SetcursorChecksTheSlotAndDefaultsMayBeMissing) {
   RunResult r = RunGame(h, u8"いち@\nいち\\", "wait 10\nclick\nwait 10\nclick");
   EXPECT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.message);
   EXPECT_EQ(h.engine().waits.cursors[0].image.cell_count, 3);
+  // Offsets far outside the screen put the cursor nowhere, without overflowing the pen sum.
+  EngineHarness far;
+  far.RawFile("dot.bmp", Bmp24(3, 3, [](int, int) { return 0xFFFFFFu; }));
+  RunResult rf = RunGame(far, u8"setcursor 0,\"dot.bmp\",2147483647,-2147483648\nいち@", "wait 10\nclick");
+  EXPECT_EQ(rf.outcome, EngineOutcome::kEnded) << Utf8(rf.message);
   EXPECT_EQ(Utf8(RunScript("*define\ngame\n*start\nsetcursor 2,\"x.bmp\",0,0\nend\n").message),
             u8"カーソルは０（通常）と１（クリック消去用）です。");
   EXPECT_EQ(RunScript("*define\ngame\n*start\nsetcursor 1,\"missing.bmp\",0,0\nend\n").outcome,
