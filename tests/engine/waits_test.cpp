@@ -521,3 +521,21 @@ TEST(WaitReset, RestartClearsModesAutomaticClicksAndCursorSettings) {
 
 }  // namespace
 }  // namespace kv::testing
+
+namespace kv::testing {
+namespace {
+
+TEST(RightClick, EscapeHeldWhenInputEndsStallsOrIsLetGoByTheAutoPlayer) {
+  EngineHarness h;
+  RunResult r = RunGame(h, u8"いち@", "wait 10\nkeydown escape");
+  EXPECT_EQ(r.outcome, EngineOutcome::kStalled);
+  HeadlessOptions options;
+  options.auto_answer = true;
+  EngineHarness a(options);
+  RunResult ra = RunGame(a, u8"いち@\nmov %0,1", "wait 10\nkeydown escape");
+  EXPECT_EQ(ra.outcome, EngineOutcome::kEnded) << ra.where;
+  EXPECT_EQ(Num(a, 0), 1);
+}
+
+}  // namespace
+}  // namespace kv::testing

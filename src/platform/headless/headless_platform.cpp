@@ -376,7 +376,15 @@ bool HeadlessPlatform::IsKeyDown(int vk_code) { return keys_down_[static_cast<si
 WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind) {
   if (!queue_.empty()) return WaitVerdict::kKeepWaiting;
   if (!options_.auto_answer) return WaitVerdict::kStall;
-  // A player reading along clicks where the mouse is.
+  // A player reading along lets go of held keys (a held Escape would keep a wait from going on)
+  // and clicks where the mouse is.
+  for (int code = 0; code < 256; ++code) {
+    if (!keys_down_[static_cast<size_t>(code)]) continue;
+    InputEvent up;
+    up.type = InputEventType::kKeyUp;
+    up.key = code;
+    queue_.push_back({ScriptedInput::Kind::kEvent, up, 0, {}, 0});
+  }
   queue_.push_back({ScriptedInput::Kind::kEvent,
                     Mouse(InputEventType::kMouseDown, MouseButton::kLeft, kAtMouse, kAtMouse),
                     0,
