@@ -8,6 +8,7 @@
 #include "graphics/scene.h"
 #include "host/game_files.h"
 #include "host/host_state.h"
+#include "input/wait_state.h"
 #include "platform/platform.h"
 #include "script/call_stack.h"
 #include "script/csv_state.h"
@@ -32,6 +33,7 @@ struct Engine {
   HostState host;
   Requests req;
   InputState input;
+  WaitState waits;
   ModeSwitches modes;
   ReturnRegisters ret;
 

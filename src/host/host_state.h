@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -26,6 +27,21 @@ struct HostState {
   bool instance_locked = false;
   bool timer_running = false;       // the 30 ms window timer
   bool define_reset_cycle = false;  // the current initialisation cycle follows a definereset
+  // Menu bar and display switching.
+  bool menu_hidden = false;             // detached in full-screen mode
+  bool menu_deleted = false;            // the script removed the menu bar
+  bool switching_display = false;       // display-change notices are ignored meanwhile
+  int font_item = 40004;                // the checked item of the font menu (0 ... 179, or 40004)
+  std::vector<std::string> font_names;  // the font menu's fonts, before "デフォルト"
+  bool automode_menu = false;           // `automode`: the auto-mode items stay in the menu
+  bool menu_trimmed = false;            // `game` took the auto-mode items out
+  bool sound_on = true;
+  bool cd_on = true;
+  bool read_skip = true;       // skip mode stops at unread text (when read marks exist)
+  bool custom_cursor = false;  // `mousecursor` set a cursor of its own
+  bool swallow_char = false;   // the accelerator took the key whose character follows
+  uint32_t last_timer_tick_ms = 0;
+  std::string menu_shown;  // the menu bar last handed to the platform, in a comparable form
   int statements_since_heartbeat = 0;
   uint32_t rand_state = 1;  // the C library's random generator, seeded from the clock
 
@@ -66,7 +82,7 @@ struct ModeSwitches {
   bool mode_vexa = false;
   bool errorsave = false;
   bool noloaderror = false;
-  bool filelog = false;  // `filelog`: picture and sound names are recorded in the file log
+  bool filelog = false;              // `filelog`: picture and sound names are recorded in the file log
   bool errorsave_requested = false;  // a script error asked for slot 999 (saving arrives later)
   std::string version_line = "Kestrovan Version 2.67";
   std::string credit_line = "Kestrovan engine";

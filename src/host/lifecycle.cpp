@@ -6,6 +6,8 @@
 #include "graphics/compositor.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
+#include "host/window_proc.h"
+#include "input/waits.h"
 #include "script/labels.h"
 #include "script/loader.h"
 #include "script/script_error.h"
@@ -100,12 +102,11 @@ void RestartGame(Engine& e) {
   if (e.archive.mode) BuildArchiveIndex(e);
   e.req.save_point_enabled = true;
   e.req.reset_pending = false;
-  e.input.skip_mode = false;
-  e.input.autoclick = false;
   e.traps.click_label.clear();
   e.traps.timer_label.clear();
   ResetSceneForRestart(e);
   ResetTextWindowForRestart(e);
+  ResetWaitsForRestart(e);
   e.vars.ClearLocals();
   GotoLabel(e, "start");
   e.stack.depth = 0;
@@ -137,6 +138,7 @@ RunResult RunEngine(Engine& e) {
     e.host.rand_state = e.platform.NowMs();
     e.platform.CreateMainWindow(e.host.screen_width, e.host.screen_height);
     e.host.window_created = true;
+    RefreshMenuBar(e);
     e.host.debug_mode = e.files.Exists("probe.860");
     e.req.define_reset = false;
     for (;;) {

@@ -1,4 +1,4 @@
-// Input handling of the main window: clicks, keys, wheel, close and menu commands.
+// Input handling of the main window: clicks, keys, wheel, mouse moves, close, and the pump.
 #include "host/window_proc.h"
 
 #include "common/messages.h"
@@ -7,11 +7,100 @@
 
 namespace kv {
 
-bool MessagePump(Engine& e, uint32_t pause_ms) {
+namespace {
+
+constexpr uint32_t kWindowTimerMs = 30;
+// In full-screen mode the menu bar comes down while the mouse is this close to the top.
+constexpr int kMenuBarZone = 20;
+
+void HandleKeyDown(Engine& e, const InputEvent& ev) {
+  if (ev.key == vk::kF10) {
+    // F10 opens the menu bar by default; with `getfunction` the button waits take it.
+    if (!e.waits.keys.function_keys && e.host.fullscreen && e.host.menu_hidden) AttachMenuBar(e, true);
+    return;
+  }
+  if (ev.key == vk::kReturn && KeyDown(e, vk::kMenu)) {
+    // The accelerator: Alt+Enter becomes a menu command, and Enter types no character.
+    e.host.swallow_char = true;
+    HandleMenuCommand(e, menu::kToggleFullScreen);
+  }
+}
+
+void HandleKeyUp(Engine& e, const InputEvent& ev) {
+  // A backend that sends no character for Alt+Enter must not lose the next Enter to it.
+  if (ev.key == vk::kReturn) e.host.swallow_char = false;
+  if (ev.key == vk::kF10) return;
+  if (ev.key == vk::kMenu && e.host.fullscreen && e.host.menu_hidden) AttachMenuBar(e, true);
+}
+
+void HandleChar(Engine& e, const InputEvent& ev) {
+  InputState& in = e.input;
+  if (e.host.swallow_char) {
+    e.host.swallow_char = false;
+    if (ev.ch == '\r') return;
+  }
+  in.skip_mode = false;
+  in.last_param = ev.ch;
+  if (ev.ch == 'n') HandleMenuCommand(e, menu::kSkip);
+  if (ev.ch == ' ' || ev.ch == '\r') in.left_click = true;
+  // "d" opens the debug window in debug mode once the debug window exists.
+}
+
+void HandleMouseUp(Engine& e, const InputEvent& ev) {
+  InputState& in = e.input;
+  if (ev.button == MouseButton::kMiddle) return;
+  if (in.skip_mode || in.auto_mode) {
+    in.skip_mode = in.auto_mode = false;
+    return;
+  }
+  if (ev.button == MouseButton::kLeft) {
+    in.left_click = true;
+    // The wave player's voice stops on this click once the wave player exists; until then
+    // only the flag is dropped.
+    in.voice_click_stop = false;
+  } else {
+    in.right_click = true;
+  }
+  in.click_x = ev.x;
+  in.click_y = ev.y;
+}
+
+void HandleMouseMove(Engine& e, const InputEvent& ev) {
+  InputState& in = e.input;
+  in.last_param = ev.x;
+  in.mouse_x = ev.x;
+  in.mouse_y = ev.y;
+  if (e.host.fullscreen && !e.host.menu_deleted) {
+    const bool near_top = ev.y < kMenuBarZone;
+    if (near_top == e.host.menu_hidden) AttachMenuBar(e, near_top);
+  }
+}
+
+}  // namespace
+
+void AttachMenuBar(Engine& e, bool attached) {
+  if (e.host.menu_deleted) return;
+  e.host.menu_hidden = !attached;
+  e.platform.SetMenuBarAttached(attached);
+}
+
+bool KeyDown(Engine& e, int vk_code) { return e.platform.IsKeyDown(vk_code); }
+
+void WindowTimerTick(Engine&) {
+  // Frees finished sound channels and restarts looping MIDI, wave, CD tracks, single-file music
+  // and movies; none of those players exist yet, so a tick has nothing to look after.
+}
+
+bool MessagePump(Engine& e, uint32_t pause_ms, InputEvent* handled) {
   if (pause_ms > 0) EngineSleep(e, pause_ms);
+  if (e.host.timer_running && e.platform.NowMs() - e.host.last_timer_tick_ms >= kWindowTimerMs) {
+    e.host.last_timer_tick_ms = e.platform.NowMs();
+    WindowTimerTick(e);
+  }
   InputEvent event;
   if (!e.platform.PollEvent(event)) return false;
   HandleInputEvent(e, event);
+  if (handled != nullptr) *handled = event;
   return true;
 }
 
@@ -29,59 +118,19 @@ void RequestClose(Engine& e) {
   DestroyMainWindow(e);
 }
 
-namespace {
-
-void HandleMenuCommand(Engine& e, int command) {
-  switch (command) {
-    case menu::kEnd: RequestClose(e); break;
-    case menu::kReset:
-      if (e.platform.ShowMessageBox(msg::kTitleResetConfirm, msg::kMsgResetConfirm, MessageBoxButtons::kYesNo,
-                                    MessageBoxIcon::kQuestion) == MessageBoxAnswer::kYes) {
-        e.req.menu_reset = true;
-      }
-      break;
-    default: break;  // the remaining menu items arrive with the menu bar
-  }
-}
-
-}  // namespace
-
 void HandleInputEvent(Engine& e, const InputEvent& ev) {
-  InputState& in = e.input;
-  in.last_message = static_cast<int>(ev.type);
+  e.input.last_message = static_cast<int>(ev.type);
   switch (ev.type) {
-    case InputEventType::kChar:
-      in.skip_mode = false;
-      in.last_param = ev.ch;
-      if (ev.ch == ' ' || ev.ch == '\r') in.left_click = true;
-      break;
+    case InputEventType::kChar: HandleChar(e, ev); break;
     case InputEventType::kMouseDown:
-      in.click_x = ev.x;
-      in.click_y = ev.y;
+      e.input.click_x = ev.x;
+      e.input.click_y = ev.y;
       break;
-    case InputEventType::kMouseUp:
-      if (ev.button == MouseButton::kMiddle) break;
-      if (in.skip_mode || in.auto_mode) {
-        in.skip_mode = in.auto_mode = false;
-        break;
-      }
-      if (ev.button == MouseButton::kLeft) {
-        in.left_click = true;
-        in.voice_click_stop = false;
-      } else {
-        in.right_click = true;
-      }
-      in.click_x = ev.x;
-      in.click_y = ev.y;
-      break;
-    case InputEventType::kWheel: in.last_param = ev.wheel_delta; break;
-    case InputEventType::kMouseMove:
-      in.last_param = ev.x;
-      in.mouse_x = ev.x;
-      in.mouse_y = ev.y;
-      break;
-    case InputEventType::kKeyDown:
-    case InputEventType::kKeyUp: break;
+    case InputEventType::kMouseUp: HandleMouseUp(e, ev); break;
+    case InputEventType::kWheel: e.input.last_param = ev.wheel_delta; break;
+    case InputEventType::kMouseMove: HandleMouseMove(e, ev); break;
+    case InputEventType::kKeyDown: HandleKeyDown(e, ev); break;
+    case InputEventType::kKeyUp: HandleKeyUp(e, ev); break;
     case InputEventType::kClose: RequestClose(e); break;
     case InputEventType::kMenuCommand: HandleMenuCommand(e, ev.command); break;
   }

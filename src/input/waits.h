@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace kv {
 
@@ -25,5 +26,13 @@ void TimedWait(Engine& e, uint32_t ms, bool cancellable);
 
 // Whether the skip key (Ctrl, or Ctrl+Alt after `ctrlalt`) is held.
 bool SkipKeyHeld(Engine& e);
+
+// Loads a wait cursor's picture (slot 0 click, 1 page). `optional`: a missing file gives the
+// small black stand-in picture instead of a load error (the engine's own default cursors).
+void LoadWaitCursor(Engine& e, int slot, std::string_view image_text, bool optional);
+
+// RestartGame's part: skip and auto mode and automatic clicks off, both cursors back to their
+// default pictures at offset 0, 0, relative to the pen.
+void ResetWaitsForRestart(Engine& e);
 
 }  // namespace kv

@@ -198,6 +198,9 @@ class Platform {
   virtual bool PollEvent(InputEvent& event) = 0;
   // Removes a pending left-button release if one is waiting (click traps look for it).
   virtual bool TakePendingLeftButtonUp() = 0;
+  // Drops the left-button releases and typed characters already waiting, so that input given
+  // before a wait began does not end it.
+  virtual void DiscardPendingClicksAndCharacters() {}
   // Whether a key is held down right now (virtual-key code).
   virtual bool IsKeyDown(int vk) = 0;
   // Called by a wait for the player on each pass in which nothing answered it.

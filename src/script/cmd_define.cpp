@@ -1,5 +1,6 @@
 // Definition-block and mode commands.
 #include "host/engine.h"
+#include "host/window_proc.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 
@@ -10,6 +11,7 @@ namespace {
 void cmd_game(Engine& e) {
   e.text.font_name = e.text.default_font_name = e.text.start_font_name;
   e.req.define_done = true;
+  TrimMenuForGame(e);
 }
 
 void cmd_definereset(Engine& e) { e.req.define_reset = true; }

@@ -23,9 +23,21 @@ void NotImplemented(Engine& e) {
 std::string_view CurrentCommandName(const Engine& e) { return e.exec.command_name; }
 
 CommandRegistry::CommandRegistry() : slots_(kSlots) {
+  // One family per line keeps additions apart.
   std::vector<std::span<const CommandEntry>> families = {
-      ControlCommands(), DefineCommands(),  VariableCommands(), StringCommands(),  FileCommands(), CsvCommands(),
-      SystemCommands(),  PictureCommands(), SceneCommands(),    ArchiveCommands(), TextCommands()};
+      ControlCommands(),
+      DefineCommands(),
+      VariableCommands(),
+      StringCommands(),
+      FileCommands(),
+      CsvCommands(),
+      SystemCommands(),
+      PictureCommands(),
+      SceneCommands(),
+      ArchiveCommands(),
+      TextCommands(),
+      InputCommands(),
+  };
   for (auto family : families) {
     for (const CommandEntry& c : family) Insert(c.name, c.handler, true);
   }

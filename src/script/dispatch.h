@@ -29,6 +29,7 @@ std::span<const CommandEntry> PictureCommands();
 std::span<const CommandEntry> SceneCommands();
 std::span<const CommandEntry> ArchiveCommands();
 std::span<const CommandEntry> TextCommands();
+std::span<const CommandEntry> InputCommands();
 
 // Every built-in command name the language has, whether implemented yet or not.
 std::span<const std::string_view> BuiltinVocabulary();

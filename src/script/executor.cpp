@@ -28,12 +28,12 @@ void FireClickTrap(Engine& e, bool clear_wait_flags) {
   if (t.click_state == 2) return;
   if (t.click_state == 1) {
     t.click_state = 2;
-    t.left_click_during_wait = t.right_click_during_wait = false;
+    e.input.left_click = e.input.right_click = false;
     return;
   }
   std::string label = std::move(t.click_label);
   t.click_label.clear();
-  if (clear_wait_flags) t.left_click_during_wait = t.right_click_during_wait = false;
+  if (clear_wait_flags) e.input.left_click = e.input.right_click = false;
   GotoLabel(e, label);
 }
 
@@ -57,8 +57,8 @@ void CheckTraps(Engine& e) {
     FireClickTrap(e, false);
     return;
   }
-  bool right_variant = t.lr_trap || t.r_trap || t.lr_trap2;
-  if ((t.trap2 && e.input.skip_mode) || t.left_click_during_wait || (t.right_click_during_wait && right_variant)) {
+  // Clicks a wait left pending (a `wait` does not take them) fire the trap after it.
+  if ((t.skip_trigger && e.input.skip_mode) || e.input.left_click || (e.input.right_click && t.right_trigger)) {
     FireClickTrap(e, true);
   }
 }
@@ -68,7 +68,9 @@ void UpdateReadMarks(Engine& e) {
   if (marks.empty()) return;
   const size_t byte = static_cast<size_t>(e.script.pos) / 8;
   const uint8_t bit = static_cast<uint8_t>(1u << (e.script.pos % 8));
-  if (e.exec.read_mark_mode && (byte >= marks.size() || (marks[byte] & bit) == 0)) e.input.skip_mode = false;
+  if (e.exec.read_mark_mode && e.host.read_skip && (byte >= marks.size() || (marks[byte] & bit) == 0)) {
+    e.input.skip_mode = false;
+  }
   if (byte < marks.size()) marks[byte] |= bit;
 }
 

@@ -25,12 +25,8 @@ struct TrapState {
   uint32_t timer_due_ms = 0;
   int click_state = 0;
   int timer_state = 0;
-  bool trap2 = false;    // also fires while skip mode is on
-  bool lr_trap = false;  // right-click variants
-  bool r_trap = false;
-  bool lr_trap2 = false;
-  bool left_click_during_wait = false;
-  bool right_click_during_wait = false;
+  bool right_trigger = false;  // a right click fires the click trap too (lr_trap, r_trap, lr_trap2)
+  bool skip_trigger = false;   // skip mode fires it (trap2, lr_trap2)
 };
 
 // Scratch areas of the expression reader.

@@ -135,7 +135,7 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events,
       ev.type = InputEventType::kWheel;
       ev.wheel_delta = n * 120;
       push(ev);
-    } else if (verb == "key") {
+    } else if (verb == "key" || verb == "keydown" || verb == "keyup") {
       if (args.size() != 1) return fail("expected a key name");
       std::string name = Lower(args[0]);
       int vk_code = 0, ch = 0;
@@ -155,6 +155,11 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events,
       InputEvent down;
       down.type = InputEventType::kKeyDown;
       down.key = vk_code;
+      if (verb == "keyup") {
+        down.type = InputEventType::kKeyUp;
+        push(down);
+        continue;
+      }
       push(down);
       if (ch != 0) {
         InputEvent c;
@@ -162,6 +167,7 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events,
         c.ch = ch;
         push(c);
       }
+      if (verb == "keydown") continue;  // held until a "keyup" line
       InputEvent up = down;
       up.type = InputEventType::kKeyUp;
       push(up);
@@ -241,8 +247,50 @@ void HeadlessPlatform::SetWindowTitle(std::string_view title_sjis) {
 }
 
 bool HeadlessPlatform::SetFullScreen(bool on) {
+  if (on && options_.refuse_full_screen) return false;
+  if (on != fullscreen_) Observe({"fullscreen", {{"on", on}}});
   fullscreen_ = on;
   return true;
+}
+
+void HeadlessPlatform::SetMenuBar(const std::vector<MenuItem>& bar) {
+  menu_bar_ = bar;
+  ++menu_bar_updates_;
+}
+
+void HeadlessPlatform::SetMenuBarAttached(bool attached) {
+  if (attached != menu_attached_) Observe({"menubar", {{"attached", attached}}});
+  menu_attached_ = attached;
+}
+
+// There is no desktop to give back and no one to restore the window: only recorded.
+void HeadlessPlatform::MinimizeWindow() { Observe({"minimize", {}}); }
+
+void HeadlessPlatform::GetMousePosition(int& x, int& y) {
+  x = mouse_x_;
+  y = mouse_y_;
+}
+
+void HeadlessPlatform::WarpMouse(int x, int y) {
+  mouse_x_ = x;
+  mouse_y_ = y;
+  Observe({"warpmouse", {{"x", int64_t{x}}, {"y", int64_t{y}}}});
+}
+
+bool HeadlessPlatform::SetCursorImage(std::span<const uint8_t> file) {
+  // Windows cursor files (.cur, .ani) start with a reserved zero word or "RIFF".
+  const bool cur = file.size() >= 6 && file[0] == 0 && file[1] == 0 && file[2] == 2 && file[3] == 0;
+  const bool ani =
+      file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0 && std::memcmp(file.data() + 8, "ACON", 4) == 0;
+  if (!cur && !ani) return false;
+  cursor_image_.assign(file.begin(), file.end());
+  Observe({"cursor", {{"bytes", static_cast<int64_t>(file.size())}}});
+  return true;
+}
+
+void HeadlessPlatform::ResetCursorImage() {
+  if (!cursor_image_.empty()) Observe({"cursor", {{"bytes", int64_t{0}}}});
+  cursor_image_.clear();
 }
 
 void HeadlessPlatform::Present(const FrameView& frame) {
@@ -328,7 +376,15 @@ bool HeadlessPlatform::IsKeyDown(int vk_code) { return keys_down_[static_cast<si
 WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind) {
   if (!queue_.empty()) return WaitVerdict::kKeepWaiting;
   if (!options_.auto_answer) return WaitVerdict::kStall;
-  // A player reading along clicks where the mouse is.
+  // A player reading along lets go of held keys (a held Escape would keep a wait from going on)
+  // and clicks where the mouse is.
+  for (int code = 0; code < 256; ++code) {
+    if (!keys_down_[static_cast<size_t>(code)]) continue;
+    InputEvent up;
+    up.type = InputEventType::kKeyUp;
+    up.key = code;
+    queue_.push_back({ScriptedInput::Kind::kEvent, up, 0, {}, 0});
+  }
   queue_.push_back({ScriptedInput::Kind::kEvent,
                     Mouse(InputEventType::kMouseDown, MouseButton::kLeft, kAtMouse, kAtMouse),
                     0,

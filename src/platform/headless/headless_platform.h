@@ -32,6 +32,7 @@ struct HeadlessOptions {
   int display_bits_per_pixel = 24;
   bool other_instance_running = false;            // pretend another copy holds the instance lock
   LocalDateTime start_time{2000, 1, 1, 0, 0, 0};  // what LocalTime() says at virtual time 0
+  bool refuse_full_screen = false;                // the display refuses full-screen modes
 };
 
 // Parses an input file. Returns false and a message naming the line on a bad line.
@@ -56,6 +57,12 @@ class HeadlessPlatform final : public Platform {
   int client_height() const { return height_; }
   const std::string& title() const { return title_; }
   bool window_visible() const { return visible_; }
+  bool full_screen() const { return fullscreen_; }
+  const std::vector<MenuItem>& menu_bar() const { return menu_bar_; }
+  int menu_bar_updates() const { return menu_bar_updates_; }
+  bool menu_bar_attached() const { return menu_attached_; }
+  // The bytes of the cursor file shown now (empty: the system arrow).
+  const std::vector<uint8_t>& cursor_image() const { return cursor_image_; }
 
   void CreateMainWindow(int width, int height) override;
   void ResizeClientArea(int width, int height) override;
@@ -65,6 +72,14 @@ class HeadlessPlatform final : public Platform {
   void DestroyMainWindow() override { visible_ = false; }
   void Present(const FrameView& frame) override;
   int DisplayBitsPerPixel() override { return options_.display_bits_per_pixel; }
+
+  void SetMenuBar(const std::vector<MenuItem>& bar) override;
+  void SetMenuBarAttached(bool attached) override;
+  void MinimizeWindow() override;
+  void GetMousePosition(int& x, int& y) override;
+  void WarpMouse(int x, int y) override;
+  bool SetCursorImage(std::span<const uint8_t> file) override;
+  void ResetCursorImage() override;
 
   bool PollEvent(InputEvent& event) override;
   bool TakePendingLeftButtonUp() override;
@@ -112,6 +127,10 @@ class HeadlessPlatform final : public Platform {
   int height_ = 0;
   bool visible_ = false;
   bool fullscreen_ = false;
+  std::vector<MenuItem> menu_bar_;
+  int menu_bar_updates_ = 0;
+  bool menu_attached_ = true;
+  std::vector<uint8_t> cursor_image_;
   std::string title_;
   std::vector<uint8_t> frame_;
   int present_count_ = 0;

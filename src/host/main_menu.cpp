@@ -1,0 +1,185 @@
+// The menu bar: its items built from engine state, and what each menu command does.
+#include <string>
+
+#include "common/messages.h"
+#include "host/engine.h"
+#include "host/window_proc.h"
+
+namespace kv {
+
+namespace {
+
+MenuItem Item(std::string_view text, int command, bool checked = false) {
+  MenuItem item;
+  item.text_sjis = std::string(text);
+  item.command = command;
+  item.checked = checked;
+  return item;
+}
+
+MenuItem Popup(std::string_view text, std::vector<MenuItem> children) {
+  MenuItem item;
+  item.text_sjis = std::string(text);
+  item.children = std::move(children);
+  return item;
+}
+
+void AppendSignature(std::string& out, const std::vector<MenuItem>& items) {
+  for (const MenuItem& m : items) {
+    out += m.text_sjis;
+    out += '\x1f' + std::to_string(m.command) + (m.checked ? "+" : "-") + (m.enabled ? "e" : "d") +
+           (m.separator ? "s" : "") + "{";
+    AppendSignature(out, m.children);
+    out += '}';
+  }
+}
+
+// The menu-bar rule of a mouse move, as after a mode change (the window procedure's own rule).
+void PostMouseMove(Engine& e, int y) {
+  InputEvent move;
+  move.type = InputEventType::kMouseMove;
+  move.x = e.input.mouse_x;
+  move.y = y;
+  HandleInputEvent(e, move);
+}
+
+void EnterFullScreen(Engine& e) {
+  if (e.host.fullscreen) return;
+  e.host.switching_display = true;
+  const bool ok = e.platform.SetFullScreen(true);
+  e.host.switching_display = false;
+  // A refused mode leaves the window, and the check marks, as they were.
+  if (!ok) return;
+  AttachMenuBar(e, false);
+  e.host.fullscreen = true;
+  PostMouseMove(e, 1);
+}
+
+void LeaveFullScreen(Engine& e) {
+  if (e.host.menu_hidden) AttachMenuBar(e, true);
+  if (!e.host.fullscreen) return;
+  e.host.fullscreen = false;
+  // The desktop's own mode comes back; a display that refuses is asked again a few times.
+  for (int attempt = 0; attempt < 10 && !e.platform.SetFullScreen(false); ++attempt) EngineSleep(e, 5);
+  PostMouseMove(e, e.input.mouse_y);
+}
+
+void ShowVersionBox(Engine& e) {
+  // In debug mode the item asks for a variable and a value instead, through the input dialogs
+  // that come with the settings dialogs.
+  if (e.host.debug_mode) return;
+  e.platform.ShowMessageBox(msg::kTitleVersionInfo, e.modes.version_line + "\n" + e.modes.credit_line,
+                            MessageBoxButtons::kOk, MessageBoxIcon::kInformation);
+}
+
+}  // namespace
+
+std::vector<MenuItem> BuildMainMenu(const Engine& e) {
+  const HostState& h = e.host;
+  std::vector<MenuItem> bar;
+  bar.push_back(Popup(msg::kMenuScreen, {Item(msg::kMenuFullScreen, menu::kFullScreen, h.fullscreen),
+                                         Item(msg::kMenuWindowed, menu::kWindowed, !h.fullscreen)}));
+  std::vector<MenuItem> fonts;
+  for (size_t i = 0; i < h.font_names.size() && i < menu::kFontItemCount; ++i) {
+    fonts.push_back(Item(h.font_names[i], static_cast<int>(i), h.font_item == static_cast<int>(i)));
+  }
+  fonts.push_back(Item(msg::kMenuDefault, menu::kDefaultFont, h.font_item == menu::kDefaultFont));
+  bar.push_back(Popup(msg::kMenuFont, std::move(fonts)));
+  const bool page = e.text.click_page_mode;
+  bar.push_back(Popup(msg::kMenuDisplayForm, {Item(msg::kMenuDefault, menu::kClickDefault, !page),
+                                              Item(msg::kMenuOnePage, menu::kClickPage, page)}));
+  const int speed = e.text.menu_speed_index;
+  bar.push_back(Popup(msg::kMenuTextSpeed, {Item(msg::kMenuSlow, menu::kSpeedSlow, speed == 0),
+                                            Item(msg::kMenuNormal, menu::kSpeedNormal, speed == 1),
+                                            Item(msg::kMenuFast, menu::kSpeedFast, speed == 2)}));
+  const bool auto_items = !h.menu_trimmed;
+  std::vector<MenuItem> volume = {Item(msg::kMenuOn, menu::kSoundOn, h.sound_on),
+                                  Item(msg::kMenuOff, menu::kSoundOff, !h.sound_on)};
+  if (auto_items) volume.push_back(Item(msg::kMenuVolume, menu::kVolumeDialog));
+  bar.push_back(Popup(msg::kMenuVolume, std::move(volume)));
+  bar.push_back(Item(msg::kMenuSkipToChoice, menu::kSkip));
+  if (auto_items) bar.push_back(Item(msg::kMenuAutoMode, menu::kAutoMode));
+  bar.push_back(Popup(msg::kMenuCdda, {Item(msg::kMenuCdDrive, menu::kCdDrive),
+                                       Popup(msg::kMenuCdPlay, {Item(msg::kMenuOn, menu::kCdOn, h.cd_on),
+                                                                Item(msg::kMenuOff, menu::kCdOff, !h.cd_on)})}));
+  bar.push_back(Item(msg::kMenuVersion, menu::kVersion));
+  bar.push_back(Item(msg::kMenuEnd, menu::kEnd));
+  return bar;
+}
+
+void RefreshMenuBar(Engine& e) {
+  if (e.host.menu_deleted) return;
+  std::vector<MenuItem> bar = BuildMainMenu(e);
+  std::string shown;
+  AppendSignature(shown, bar);
+  if (shown == e.host.menu_shown) return;
+  e.host.menu_shown = std::move(shown);
+  e.platform.SetMenuBar(bar);
+}
+
+void TrimMenuForGame(Engine& e) {
+  if (!e.host.automode_menu) e.host.menu_trimmed = true;
+  RefreshMenuBar(e);
+}
+
+void RequestSkipMode(Engine& e) {
+  const auto& marks = e.exec.read_marks;
+  bool allowed = !e.host.read_skip || marks.empty();
+  if (!allowed) {
+    const size_t pos = static_cast<size_t>(e.script.pos);
+    allowed = pos / 8 < marks.size() && (marks[pos / 8] & (1u << (pos % 8))) != 0;
+  }
+  if (allowed) e.input.skip_mode = true;
+}
+
+void HandleMenuCommand(Engine& e, int command) {
+  HostState& h = e.host;
+  if (command >= 0 && command < menu::kFontItemCount) {
+    if (static_cast<size_t>(command) < h.font_names.size()) {
+      e.text.default_font_name = h.font_names[static_cast<size_t>(command)];
+      h.font_item = command;
+    }
+  }
+  switch (command) {
+    case menu::kEnd: RequestClose(e); break;
+    case menu::kFullScreen: EnterFullScreen(e); break;
+    case menu::kWindowed: LeaveFullScreen(e); break;
+    case menu::kDefaultFont:
+      e.text.default_font_name = e.text.start_font_name;
+      h.font_item = menu::kDefaultFont;
+      break;
+    case menu::kVersion: ShowVersionBox(e); break;
+    case menu::kSkip: RequestSkipMode(e); break;
+    case menu::kClickPage:
+      if (!e.input.autoclick) e.text.click_page_mode = true;
+      break;
+    case menu::kClickDefault: e.text.click_page_mode = false; break;
+    case menu::kSpeedSlow: e.text.menu_speed_index = 0; break;
+    case menu::kSpeedNormal: e.text.menu_speed_index = 1; break;
+    case menu::kSpeedFast: e.text.menu_speed_index = 2; break;
+    case menu::kSoundOn: h.sound_on = true; break;
+    case menu::kSoundOff: h.sound_on = false; break;
+    case menu::kAutoMode: e.input.auto_mode = true; break;
+    // The CD drive, volume, text speed and auto speed dialogs arrive with the settings dialogs.
+    case menu::kCdDrive:
+    case menu::kVolumeDialog:
+    case menu::kTextSpeedDialog:
+    case menu::kAutoSpeedDialog: break;
+    // Starting and stopping the CD track belongs to the CD player, which arrives with sound.
+    case menu::kCdOn: h.cd_on = true; break;
+    case menu::kCdOff: h.cd_on = false; break;
+    case menu::kReadSkipOn: h.read_skip = true; break;
+    case menu::kReadSkipOff: h.read_skip = false; break;
+    case menu::kReset:
+      if (e.platform.ShowMessageBox(msg::kTitleResetConfirm, msg::kMsgResetConfirm, MessageBoxButtons::kYesNo,
+                                    MessageBoxIcon::kQuestion) == MessageBoxAnswer::kYes) {
+        e.req.menu_reset = true;
+      }
+      break;
+    case menu::kToggleFullScreen: HandleMenuCommand(e, h.fullscreen ? menu::kWindowed : menu::kFullScreen); break;
+    default: break;
+  }
+  RefreshMenuBar(e);
+}
+
+}  // namespace kv
