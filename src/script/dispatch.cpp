@@ -25,18 +25,8 @@ std::string_view CurrentCommandName(const Engine& e) { return e.exec.command_nam
 CommandRegistry::CommandRegistry() : slots_(kSlots) {
   // One family per line keeps additions apart.
   std::vector<std::span<const CommandEntry>> families = {
-      ControlCommands(),
-      DefineCommands(),
-      VariableCommands(),
-      StringCommands(),
-      FileCommands(),
-      CsvCommands(),
-      SystemCommands(),
-      PictureCommands(),
-      SceneCommands(),
-      ArchiveCommands(),
-      TextCommands(),
-      InputCommands(),
+      ControlCommands(), DefineCommands(),  VariableCommands(), StringCommands(),  FileCommands(), CsvCommands(),
+      SystemCommands(),  PictureCommands(), SceneCommands(),    ArchiveCommands(), TextCommands(), InputCommands(),
   };
   for (auto family : families) {
     for (const CommandEntry& c : family) Insert(c.name, c.handler, true);

@@ -17,7 +17,7 @@ namespace kv::testing {
 namespace {
 
 RunResult RunGame(EngineHarness& h, const std::string& body, const std::string& input = "") {
-  h.Script("*define\ngame\n*start\n" + body + "\nend\n");
+  h.Script("*define\ngame\n*start\ntextspeed 0\n" + body + "\nend\n");
   if (!input.empty()) h.Input(input);
   return h.Run();
 }
@@ -386,11 +386,13 @@ TEST(WaitCursor, OneCellCursorShowsFromTheStartAtItsPenOffset) {
   const auto shot = dir / "one.bmp";
   RunResult r = RunGame(h, u8"setcursor 1,\":c;dot.bmp\",5,6\nいち\\", "wait 30\nshot " + shot.string() + "\nclick");
   ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << r.where << Utf8(r.message);
-  // Relative to the pen, which stands at the window's corner here.
+  // Relative to the pen, which stands behind the two characters: x = 21 + 2 * 26, y = 16 with
+  // the default window.
   const Shot frame(shot);
-  EXPECT_EQ(frame.Pixel(5, 6), 0x123456u);
-  EXPECT_EQ(frame.Pixel(7, 8), 0x123456u);
-  EXPECT_EQ(frame.Pixel(8, 8), 0u);
+  const int x = 21 + 2 * 26 + 5, y = 16 + 6;
+  EXPECT_EQ(frame.Pixel(x, y), 0x123456u);
+  EXPECT_EQ(frame.Pixel(x + 2, y + 2), 0x123456u);
+  EXPECT_EQ(frame.Pixel(x + 3, y + 2), 0u);
   std::filesystem::remove_all(dir);
 }
 

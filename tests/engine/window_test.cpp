@@ -12,7 +12,7 @@ namespace {
 
 // Runs a game that waits at one text line; `input` acts during the wait, then a click ends it.
 RunResult RunWithInput(EngineHarness& h, const std::string& input, const std::string& define = "") {
-  h.Script("*define\n" + define + "game\n*start\n" + u8"いち@\nend\n");
+  h.Script("*define\n" + define + "game\n*start\ntextspeed 0\n" + u8"いち@\nend\n");
   h.Input(input + "\nwait 10\nclick\n");
   return h.Run();
 }
@@ -114,7 +114,7 @@ TEST(MenuCommands, SwitchStateAndMoveTheCheckMarks) {
 TEST(MenuCommands, FontItemsSetTheDefaultFont) {
   EngineHarness h;
   h.Script(
-      "*define\ngame\n*start\n"
+      "*define\ngame\n*start\ntextspeed 0\n"
       u8"いち@\nend\n");
   h.Input("menu 0\nwait 10\nclick\n");
   // The font list normally comes from the system's fonts; give it two here before the run.
@@ -161,7 +161,7 @@ TEST(Confirmations, CloseAndResetAnsweredYesAndNo) {
   for (const Case& c : cases) {
     EngineHarness h;
     h.Script(
-        "*define\ngame\n*start\n"
+        "*define\ngame\n*start\ntextspeed 0\n"
         u8"いち@\nに@\nend\n");
     h.Input(std::string(c.input) + "\nwait 10\nclick\n");
     RunResult r = h.Run();
@@ -177,7 +177,7 @@ TEST(Confirmations, CloseAndResetAnsweredYesAndNo) {
 TEST(FullScreen, MenuItemsAltEnterAndIsfull) {
   EngineHarness h;
   h.Script(
-      "*define\ngame\n*start\n"
+      "*define\ngame\n*start\ntextspeed 0\n"
       u8"いち@\nisfull %0\nに@\nisfull %1\nend\n");
   h.Input("menu 40002\nwait 10\nclick\nwait 10\nkeydown alt\nkey enter\nkeyup alt\nwait 10\nclick\n");
   RunResult r = h.Run();
