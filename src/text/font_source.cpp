@@ -189,6 +189,7 @@ class FreeTypeGlyphSource final : public GlyphSource {
     }
   }
 
+  void Prepare(const GlyphFont& font) override { Face(font.face); }
   uint64_t RasterCount() const override { return raster_count_; }
 
  private:

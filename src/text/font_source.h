@@ -36,6 +36,8 @@ class GlyphSource {
   // double-byte character when `first` is a lead byte, else the single-byte characters `first`
   // and `second` side by side (`second` 0: none).
   virtual void Render(const GlyphFont& font, uint8_t first, uint8_t second, const GreyImage& out) = 0;
+  // Gets the face ready (found and opened) ahead of the first character of a line.
+  virtual void Prepare(const GlyphFont&) {}
   // How many characters have been rasterised so far (the glyph cache must keep this low).
   virtual uint64_t RasterCount() const = 0;
 };

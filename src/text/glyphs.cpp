@@ -266,22 +266,18 @@ void CreateTextLayer(Engine& e) {
 }
 
 void SelectTextFont(Engine& e) {
-  // Resolving the face here keeps the font lookup out of the first character's time.
+  // The face is found and opened here, at the start of the line, and the scratch image grown,
+  // so that the first character costs no more than the others. The characters themselves read
+  // the window's font as it stands (nothing changes it within a line).
   const TextWindow& t = e.text;
-  GlyphFont font = WindowFont(t, t.font_w, t.font_h, t.bold != 0, t.vertical);
-  if (font.cell_w > 0 && font.cell_h > 0 && font.cell_w <= kMaxCellSide && font.cell_h <= kMaxCellSide) {
-    const size_t bytes = static_cast<size_t>(9) * static_cast<size_t>(font.cell_w) * static_cast<size_t>(font.cell_h);
-    if (e.glyphs.scratch.size() < bytes) e.glyphs.scratch.resize(bytes);
-  }
-  FaceId(e.glyphs, font.face);
-  e.glyphs.font = std::move(font);
-  e.glyphs.font_selected = true;
+  if (t.font_w <= 0 || t.font_h <= 0 || t.font_w > kMaxCellSide || t.font_h > kMaxCellSide) return;
+  const size_t bytes = static_cast<size_t>(9) * static_cast<size_t>(t.font_w) * static_cast<size_t>(t.font_h);
+  if (e.glyphs.scratch.size() < bytes) e.glyphs.scratch.resize(bytes);
+  Source(e).Prepare(WindowFont(t, t.font_w, t.font_h, t.bold != 0, t.vertical));
 }
 
 void DrawGlyph(Engine& e, int x, int y, uint8_t first, uint8_t second, TextColour colour) {
   const TextWindow& t = e.text;
-  // The window's font as it stands: nothing can change it between the start of a line and its
-  // characters, and reading it here keeps a caller that skipped SelectTextFont right.
   const GlyphFont font = WindowFont(t, t.font_w, t.font_h, t.bold != 0, t.vertical);
   const CoverageCell* cell = Coverage(e, font, t.bold != 0, first, second);
   if (cell == nullptr || !e.scene.display_buffer.HasBitmap()) return;

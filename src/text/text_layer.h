@@ -39,13 +39,10 @@ struct GlyphState {
   // Null until the first glyph: the FreeType source is made then. Tests put their own here.
   std::unique_ptr<GlyphSource> source;
 
-  // The font of the current text line (SelectTextFont).
-  GlyphFont font;
-  bool font_selected = false;
-
-  // The 3x scratch images of glyphs and of ruby; kept and only grown.
+  // The 3x scratch image (one byte per pixel: the three channels of white-on-black glyphs are
+  // equal); glyphs and ruby share it since a character is filtered as soon as it is drawn.
+  // Kept and only grown.
   std::vector<uint8_t> scratch;
-  std::vector<uint8_t> ruby_scratch;
 
   // Coverage cells by face, size, weight, direction and character.
   std::unordered_map<uint64_t, CoverageCell> cache;
