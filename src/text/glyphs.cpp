@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "common/sjis.h"
 #include "graphics/compositor.h"
@@ -22,6 +23,11 @@ constexpr int kMaxCellSide = 2048;
 constexpr size_t kMaxCachedCells = 8192;
 
 enum class Shadow { kNone, kOnePixel, kShade, kRuby };
+
+// Positions come from script numbers (pitches, columns, ruby widths); far beyond any screen
+// they are all the same, and clamping them keeps the sums below from overflowing.
+constexpr int64_t kFarAway = int64_t{1} << 24;
+int Clamp(int64_t v) { return static_cast<int>(std::clamp(v, -kFarAway, kFarAway)); }
 
 GlyphSource& Source(Engine& e) {
   if (!e.glyphs.source) e.glyphs.source = MakeFreeTypeGlyphSource();
@@ -99,13 +105,15 @@ void BlendCell(Engine& e, SpriteImage& dst, const CoverageCell& cell, int x, int
                int shade_dx, int shade_dy) {
   const auto& mul = MulTable::Get().v;
   const int dw = dst.Width(), dh = dst.Height();
+  x = Clamp(x), y = Clamp(y);
   if (shadow == Shadow::kShade) {
-    for (int j = 0; j < cell.height; ++j) {
-      const int ty = y + j + shade_dy;
+    const int sx = Clamp(int64_t{x} + shade_dx), sy = Clamp(int64_t{y} + shade_dy);
+    const int i0 = std::max(0, -sx), i1 = std::min(cell.width, dw - sx);
+    for (int j = 0; j < cell.height && i0 < i1; ++j) {
+      const int ty = sy + j;
       if (ty < 0 || ty >= dh) continue;
       const uint8_t* l = cell.l.data() + static_cast<size_t>(j) * static_cast<size_t>(cell.width);
-      const int i0 = std::max(0, -(x + shade_dx)), i1 = std::min(cell.width, dw - (x + shade_dx));
-      uint8_t* p = i0 < i1 ? Pixel(dst, x + shade_dx + i0, ty) : nullptr;
+      uint8_t* p = Pixel(dst, sx + i0, ty);
       for (int i = i0; i < i1; ++i, p += 3) {
         const uint8_t* inv = mul[255 - l[i]];
         p[0] = inv[p[0]], p[1] = inv[p[1]], p[2] = inv[p[2]];
@@ -159,18 +167,18 @@ bool Empty(const Rect& r) { return r.right < r.left || r.bottom < r.top; }
 Rect ScreenRect(const SpriteImage& image) { return {0, 0, image.Width() - 1, image.Height() - 1}; }
 Rect WindowRect(const TextWindow& t) { return {t.win_x1, t.win_y1, t.win_x2, t.win_y2}; }
 
-// The area a glyph at (x, y) touches: its cell, its shadow, clipped to the screen.
+// The area a glyph at (x, y) touches: its cell and its shadow.
 Rect GlyphArea(const Engine& e, int x, int y, int w, int h, Shadow shadow) {
-  Rect r{x, y, x + w - 1, y + h - 1};
+  int64_t left = x, top = y, right = int64_t{x} + w - 1, bottom = int64_t{y} + h - 1;
   if (shadow == Shadow::kShade) {
-    r.left = std::min(r.left, r.left + e.text.shade_dx);
-    r.right = std::max(r.right, r.right + e.text.shade_dx);
-    r.top = std::min(r.top, r.top + e.text.shade_dy);
-    r.bottom = std::max(r.bottom, r.bottom + e.text.shade_dy);
+    left = std::min(left, left + e.text.shade_dx);
+    right = std::max(right, right + e.text.shade_dx);
+    top = std::min(top, top + e.text.shade_dy);
+    bottom = std::max(bottom, bottom + e.text.shade_dy);
   } else if (shadow != Shadow::kNone) {
-    r.right += 1;
+    right += 1;
   }
-  return r;
+  return {Clamp(left), Clamp(top), Clamp(right), Clamp(bottom)};
 }
 
 // The window background into `dst` over `area` (already within the window and the screen).
@@ -236,6 +244,8 @@ void ClearLayerArea(Engine& e, const Rect& area) {
   }
 }
 
+int NextLine(int line) { return line == std::numeric_limits<int>::max() ? line : line + 1; }
+
 void CopySceneToDisplay(Engine& e, const Rect& area) {
   Scene& s = e.scene;
   if (!s.scene_buffer.HasBitmap() || !s.display_buffer.HasBitmap()) return;
@@ -292,12 +302,12 @@ void DrawRuby(Engine& e, int x, int y, std::string_view ruby, int area_width, Te
   GlyphFont font{std::string(FaceWithoutAt(t.ruby_font.empty() ? t.font_name : t.ruby_font)), rw, rh, true, t.vertical};
   const int bytes = static_cast<int>(ruby.size());
   const int chars = (bytes + 1) / 2;
-  int slot = 0, centre = 0;
+  int64_t slot = 0, centre = 0;
   if (!t.vertical) {
-    slot = 2 * area_width / (bytes + 1);
+    slot = 2 * int64_t{area_width} / (bytes + 1);
     centre = slot > rw ? (slot - rw) / 2 : 0;
   } else {
-    slot = std::max(area_width / chars / 2, rh);
+    slot = std::max<int64_t>(area_width / chars / 2, rh);
     centre = (slot - rh) / 2;
   }
   const Shadow shadow = t.shadow != 0 ? Shadow::kRuby : Shadow::kNone;
@@ -306,8 +316,8 @@ void DrawRuby(Engine& e, int x, int y, std::string_view ruby, int area_width, Te
   for (int k = 0, i = 0; i < bytes; ++k, i += 2) {
     const auto first = static_cast<uint8_t>(ruby[static_cast<size_t>(i)]);
     const auto second = i + 1 < bytes ? static_cast<uint8_t>(ruby[static_cast<size_t>(i) + 1]) : uint8_t{0};
-    const int gx = t.vertical ? x + t.font_w : x + k * slot + centre;
-    const int gy = t.vertical ? y + k * slot + centre : y - rh;
+    const int gx = Clamp(t.vertical ? int64_t{x} + t.font_w : x + k * slot + centre);
+    const int gy = Clamp(t.vertical ? y + k * slot + centre : int64_t{y} - rh);
     const CoverageCell* cell = Coverage(e, font, false, first, second);
     if (cell == nullptr) return;
     BlendCell(e, e.scene.display_buffer, *cell, gx, gy, colour, shadow, 0, 0);
@@ -344,7 +354,7 @@ int DrawStringWith(Engine& e, const StringGeometry& geo, std::string_view text, 
   const GlyphFont font = WindowFont(t, geo.font_w, geo.font_h, geo.bold != 0, false);
   const Shadow shadow = TextShadow(t, geo.shadow);
   const bool pixel_x = column < 0;
-  int x = pixel_x ? -column : t.text_x + column * geo.pitch_x;
+  int64_t x = pixel_x ? -int64_t{column} : t.text_x + int64_t{column} * geo.pitch_x;
   int count = 0;
   size_t i = 0;
   while (i < text.size()) {
@@ -355,8 +365,8 @@ int DrawStringWith(Engine& e, const StringGeometry& geo, std::string_view text, 
     }
     const uint8_t second = i + 1 < text.size() ? static_cast<uint8_t>(text[i + 1]) : uint8_t{0};
     i += 2;
-    const int y = line < 0 ? -line : t.text_y + line * geo.pitch_y;
-    const Rect cell{x, y, x + geo.font_w - 1, y + geo.font_h - 1};
+    const int64_t y64 = line < 0 ? -int64_t{line} : t.text_y + int64_t{line} * geo.pitch_y;
+    const Rect cell{Clamp(x), Clamp(y64), Clamp(x + geo.font_w - 1), Clamp(y64 + geo.font_h - 1)};
     // A cell outside the clip is left out, but the pen still moves on, so that the rest of the
     // string keeps its place.
     if (!Empty(cell) && cell.left >= geo.clip.left && cell.top >= geo.clip.top && cell.right <= geo.clip.right &&
@@ -368,29 +378,29 @@ int DrawStringWith(Engine& e, const StringGeometry& geo, std::string_view text, 
       }
       CopySceneToDisplay(e, cell);
       if (const CoverageCell* c = Coverage(e, font, geo.bold != 0, first, second)) {
-        BlendCell(e, e.scene.display_buffer, *c, x, y, colour, shadow, t.shade_dx, t.shade_dy);
+        BlendCell(e, e.scene.display_buffer, *c, cell.left, cell.top, colour, shadow, t.shade_dx, t.shade_dy);
       }
-      PresentDisplayArea(e, GlyphArea(e, x, y, geo.font_w, geo.font_h, shadow));
+      PresentDisplayArea(e, GlyphArea(e, cell.left, cell.top, geo.font_w, geo.font_h, shadow));
     }
     if (pixel_x) {
       x += geo.pitch_x;
       continue;
     }
-    ++column;
     if (count < t.columns) ++count;
     // Until the line-break look-ahead is shared with the text layout, a string wraps only when
     // the line is full.
-    if (column >= t.columns) {
+    if (int64_t{column} + 1 >= t.columns) {
       column = 0;
-      ++line;
+      line = NextLine(line);
       x = t.text_x;
     } else {
+      ++column;
       x += geo.pitch_x;
     }
   }
   if (column != 0) {
     column = 0;
-    ++line;
+    line = NextLine(line);
   }
   return count;
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "graphics/compositor.h"
 #include "graphics/pixel_ops.h"
@@ -206,6 +208,23 @@ TEST(GlyphEdges, CellsAcrossTheScreenEdgeAndUnusableSizesDrawWhatFitsWithoutFaul
     rig.Glyph(100, 100, 0xFFFFFF);
     EXPECT_EQ(rig.Display(100, 100), 0u) << size;
   }
+}
+
+TEST(GlyphEdges, ExtremeScriptNumbersDrawNothingOffScreenWithoutOverflow) {
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  GlyphRig rig(Solid);
+  TextWindow& t = rig.e.text;
+  t.shadow = 1, t.shade_on = true, t.shade_dx = kMax, t.shade_dy = kMin;
+  rig.Glyph(kMax, kMin, 0xFFFFFF);
+  DrawRuby(rig.e, kMax, kMax, "\x82\xA0\x82\xA0", kMax, TextColour{});
+  t.pitch_x = kMax, t.pitch_y = kMax, t.columns = kMax;
+  int column = kMin, line = kMin;
+  DrawStringAt(rig.e, "AAAA", column, line, 0xFFFFFF);
+  column = kMax - 1, line = kMax;
+  DrawStringAt(rig.e, "AAAA", column, line, 0xFFFFFF);
+  EXPECT_EQ(line, kMax);
+  const auto& bits = rig.e.scene.display_buffer.bitmap.bits;
+  EXPECT_EQ(std::count(bits.begin(), bits.end(), 0), static_cast<std::ptrdiff_t>(bits.size()));
 }
 
 TEST(TextWindowBackground, WhiteLeavesTheSceneAndAColourMultipliesEachChannel) {
