@@ -99,6 +99,46 @@ bool LayerReady(const Engine& e, const SpriteImage& dst) {
   return layer.colour.HasBitmap() && layer.width == dst.Width() && layer.height == dst.Height();
 }
 
+// One row of a cell: coverage bytes, the destination and layer pixels they land on.
+struct Span {
+  const uint8_t* l;
+  int n;
+  uint8_t* p;
+  uint8_t* layer;  // null: no layer
+  TextColour colour;
+  bool shadow_past_end;
+};
+
+// t = colour x L, d = t + d x (255 - L) (never above 255: both terms are rounded down parts of
+// a weighted mean of bytes). A pixel without coverage is left as it is, which is what the sum
+// gives, and so is the shadow it would cast.
+template <Shadow kShadow>
+void BlendSpan(const Span& s) {
+  const auto& mul = MulTable::Get().v;
+  const uint8_t* tb = mul[s.colour.b];
+  const uint8_t* tg = mul[s.colour.g];
+  const uint8_t* tr = mul[s.colour.r];
+  uint8_t* p = s.p;
+  for (int i = 0; i < s.n; ++i, p += 3) {
+    const uint8_t cov = s.l[i];
+    if (cov == 0) continue;
+    const uint8_t* inv = mul[255 - cov];
+    const uint8_t b = tb[cov], g = tg[cov], r = tr[cov];
+    p[0] = static_cast<uint8_t>(b + inv[p[0]]);
+    p[1] = static_cast<uint8_t>(g + inv[p[1]]);
+    p[2] = static_cast<uint8_t>(r + inv[p[2]]);
+    if (s.layer != nullptr) {
+      uint8_t* lc = s.layer + static_cast<size_t>(i) * 3;
+      lc[0] = b, lc[1] = g, lc[2] = r;
+    }
+    if constexpr (kShadow == Shadow::kOnePixel) {
+      if (i + 1 < s.n || s.shadow_past_end) p[3] = inv[p[3]], p[4] = inv[p[4]], p[5] = inv[p[5]];
+    } else if constexpr (kShadow == Shadow::kRuby) {
+      if (cov > 64 && (i + 1 < s.n || s.shadow_past_end)) p[3] >>= 2, p[4] >>= 2, p[5] >>= 2;
+    }
+  }
+}
+
 // Blends a coverage cell at (x, y) into `dst` and the text layer: per channel t = colour x L,
 // d = min(255, t + d x (255 - L)); the layer keeps t and L. The shadow falls as `shadow` says.
 void BlendCell(Engine& e, SpriteImage& dst, const CoverageCell& cell, int x, int y, TextColour colour, Shadow shadow,
@@ -120,37 +160,30 @@ void BlendCell(Engine& e, SpriteImage& dst, const CoverageCell& cell, int x, int
       }
     }
   }
-  const bool layer = LayerReady(e, dst);
-  const uint8_t* tb = mul[colour.b];
-  const uint8_t* tg = mul[colour.g];
-  const uint8_t* tr = mul[colour.r];
   const int i0 = std::max(0, -x), i1 = std::min(cell.width, dw - x);
   if (i0 >= i1) return;
+  const bool layer = LayerReady(e, dst);
+  // The pixel right of the last drawn column takes a shadow only when it is on the screen.
+  const bool shadow_past_end = x + i1 < dw;
   for (int j = 0; j < cell.height; ++j) {
     const int py = y + j;
     if (py < 0 || py >= dh) continue;
-    const uint8_t* l = cell.l.data() + static_cast<size_t>(j) * static_cast<size_t>(cell.width);
-    uint8_t* p = Pixel(dst, x + i0, py);
-    uint8_t* lc = layer ? Pixel(e.glyphs.layer.colour, x + i0, py) : nullptr;
-    uint8_t* lv = layer ? e.glyphs.layer.CoverageRow(py) + x + i0 : nullptr;
-    for (int i = i0; i < i1; ++i, p += 3) {
-      const uint8_t cov = l[i];
-      const uint8_t* inv = mul[255 - cov];
-      const uint8_t b = tb[cov], g = tg[cov], r = tr[cov];
-      p[0] = static_cast<uint8_t>(std::min(255, b + inv[p[0]]));
-      p[1] = static_cast<uint8_t>(std::min(255, g + inv[p[1]]));
-      p[2] = static_cast<uint8_t>(std::min(255, r + inv[p[2]]));
-      if (layer) {
-        lc[0] = b, lc[1] = g, lc[2] = r;
-        lc += 3;
-        *lv++ = cov;
-      }
-      if (x + i + 1 >= dw) continue;
-      if (shadow == Shadow::kOnePixel) {
-        p[3] = inv[p[3]], p[4] = inv[p[4]], p[5] = inv[p[5]];
-      } else if (shadow == Shadow::kRuby && cov > 64) {
-        p[3] >>= 2, p[4] >>= 2, p[5] >>= 2;
-      }
+    Span span{cell.l.data() + static_cast<size_t>(j) * static_cast<size_t>(cell.width) + i0,
+              i1 - i0,
+              Pixel(dst, x + i0, py),
+              nullptr,
+              colour,
+              shadow_past_end};
+    if (layer) {
+      // The layer row is this cell row: coverage as it is, colour where coverage is not 0.
+      std::memcpy(e.glyphs.layer.CoverageRow(py) + x + i0, span.l, static_cast<size_t>(span.n));
+      span.layer = Pixel(e.glyphs.layer.colour, x + i0, py);
+      std::memset(span.layer, 0, static_cast<size_t>(span.n) * 3);
+    }
+    switch (shadow) {
+      case Shadow::kOnePixel: BlendSpan<Shadow::kOnePixel>(span); break;
+      case Shadow::kRuby: BlendSpan<Shadow::kRuby>(span); break;
+      default: BlendSpan<Shadow::kNone>(span); break;
     }
   }
 }
