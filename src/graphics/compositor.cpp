@@ -192,6 +192,7 @@ void ResetSceneForRestart(Engine& e) {
   s.background.trans_mode = trans::kCopy;
   s.background.name.clear();
   s.background_name = "black";
+  ClearTextLayer(e);  // a restarted game starts without the old page's text
   ClearDirty(e);
   ShowWholeScreen(e);
 }

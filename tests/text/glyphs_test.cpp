@@ -328,6 +328,15 @@ TEST(TextLayerCompose, TextComesBackOverANewBackground) {
   EXPECT_EQ(rig.Display(60, 60), 0x102030u);
 }
 
+TEST(TextLayerCompose, ARestartedGameKeepsNoTextOfTheOldPage) {
+  GlyphRig rig(Solid);
+  DrawPage(rig);
+  ResetSceneForRestart(rig.e);
+  Compose(rig.e, nullptr);
+  EXPECT_EQ(rig.Cov(21, 21), 0);
+  EXPECT_EQ(rig.SceneAt(21, 21), 0u);
+}
+
 TEST(TextLayerCompose, DirectDrawPutsBackgroundAndTextIntoTheDisplayOnly) {
   GlyphRig rig(Solid);
   rig.FillBackground(0xFFFFFF);
