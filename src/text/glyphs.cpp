@@ -238,18 +238,19 @@ void LayerInto(Engine& e, SpriteImage& dst, const Rect& area) {
   const auto& mul = MulTable::Get().v;
   TextLayer& layer = e.glyphs.layer;
   const Shadow shadow = TextShadow(e.text, e.text.shadow);
-  const int sdx = shadow == Shadow::kShade ? e.text.shade_dx : shadow == Shadow::kOnePixel ? 1 : 0;
-  const int sdy = shadow == Shadow::kShade ? e.text.shade_dy : 0;
+  const int64_t sdx = shadow == Shadow::kShade ? e.text.shade_dx : shadow == Shadow::kOnePixel ? 1 : 0;
+  const int64_t sdy = shadow == Shadow::kShade ? e.text.shade_dy : 0;
   for (int y = r.top; y <= r.bottom; ++y) {
     const uint8_t* cov = layer.CoverageRow(y);
-    const int caster_y = y - sdy;
-    const uint8_t* caster =
-        shadow != Shadow::kNone && caster_y >= 0 && caster_y < layer.height ? layer.CoverageRow(caster_y) : nullptr;
+    const int64_t caster_y = y - sdy;
+    const uint8_t* caster = shadow != Shadow::kNone && caster_y >= 0 && caster_y < layer.height
+                                ? layer.CoverageRow(static_cast<int>(caster_y))
+                                : nullptr;
     uint8_t* p = Pixel(dst, r.left, y);
     const uint8_t* lc = Pixel(layer.colour, r.left, y);
     for (int x = r.left; x <= r.right; ++x, p += 3, lc += 3) {
       if (caster != nullptr) {
-        const int cx = x - sdx;
+        const int64_t cx = x - sdx;
         if (cx >= 0 && cx < layer.width && caster[cx] != 0) {
           const uint8_t* inv = mul[255 - caster[cx]];
           p[0] = inv[p[0]], p[1] = inv[p[1]], p[2] = inv[p[2]];

@@ -216,6 +216,13 @@ TEST(GlyphEdges, ExtremeScriptNumbersDrawNothingOffScreenWithoutOverflow) {
   TextWindow& t = rig.e.text;
   t.shadow = 1, t.shade_on = true, t.shade_dx = kMax, t.shade_dy = kMin;
   rig.Glyph(kMax, kMin, 0xFFFFFF);
+  rig.Glyph(0, 0, 0xFFFFFF);  // its shade is far away
+  rig.e.scene.window_in_scene = true;
+  rig.e.text.back_colour = 0xFFFFFF;
+  Compose(rig.e, nullptr);
+  EXPECT_EQ(rig.SceneAt(1, 1), 0xFFFFFFu);
+  ClearTextLayer(rig.e);
+  FillImageRect(rig.e.scene.display_buffer, 0, 0, 640, 480, 0);
   DrawRuby(rig.e, kMax, kMax, "\x82\xA0\x82\xA0", kMax, TextColour{});
   t.pitch_x = kMax, t.pitch_y = kMax, t.columns = kMax;
   int column = kMin, line = kMin;
