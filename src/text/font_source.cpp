@@ -42,15 +42,14 @@ bool PatternHasFamily(FcPattern* pattern, const std::string& wanted) {
 
 // The file fontconfig picks for `family`; with `exact`, only when the match carries that name
 // (fontconfig always answers with something, usually a Latin face without Japanese glyphs).
-std::string MatchFile(const std::string& family, bool exact) {
-  if (!FcInit()) return {};
+std::string MatchFile(FcConfig* config, const std::string& family, bool exact) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   std::string file;
   if (match != nullptr) {
     FcChar8* path = nullptr;
@@ -60,6 +59,15 @@ std::string MatchFile(const std::string& family, bool exact) {
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pattern);
+  return file;
+}
+
+// The family's file, else IPA Gothic's, else whatever fontconfig offers for Japanese.
+std::string ResolveFontFile(FcConfig* config, std::string_view sjis_face) {
+  const std::string family = MapFaceName(sjis_face);
+  std::string file = family.empty() ? std::string() : MatchFile(config, family, true);
+  if (file.empty()) file = MatchFile(config, kDefaultFamily, true);
+  if (file.empty()) file = MatchFile(config, kDefaultFamily, false);
   return file;
 }
 
@@ -143,6 +151,7 @@ class FreeTypeGlyphSource final : public GlyphSource {
       if (face != nullptr) FT_Done_Face(face);
     }
     if (ok_) FT_Done_FreeType(library_);
+    if (config_ != nullptr) FcConfigDestroy(config_);
   }
 
   void Render(const GlyphFont& font, uint8_t first, uint8_t second, const GreyImage& out) override {
@@ -197,7 +206,10 @@ class FreeTypeGlyphSource final : public GlyphSource {
     auto it = faces_.find(sjis_face);
     if (it != faces_.end()) return it->second;
     FT_Face face = nullptr;
-    std::string file = FontFileFor(sjis_face);
+    // A configuration of our own rather than fontconfig's process-wide one, so that it goes
+    // with the engine.
+    if (config_ == nullptr) config_ = FcInitLoadConfigAndFonts();
+    std::string file = config_ != nullptr ? ResolveFontFile(config_, sjis_face) : std::string();
     if (ok_ && !file.empty() && FT_New_Face(library_, file.c_str(), 0, &face) != 0) face = nullptr;
     faces_[sjis_face] = face;
     return face;
@@ -254,6 +266,7 @@ class FreeTypeGlyphSource final : public GlyphSource {
   }
 
   FT_Library library_ = nullptr;
+  FcConfig* config_ = nullptr;
   bool ok_ = false;
   std::map<std::string, FT_Face> faces_;
   uint64_t raster_count_ = 0;
@@ -273,10 +286,10 @@ std::string MapFaceName(std::string_view sjis_face) {
 }
 
 std::string FontFileFor(std::string_view sjis_face) {
-  const std::string family = MapFaceName(sjis_face);
-  std::string file = family.empty() ? std::string() : MatchFile(family, true);
-  if (file.empty()) file = MatchFile(kDefaultFamily, true);
-  if (file.empty()) file = MatchFile(kDefaultFamily, false);
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return {};
+  std::string file = ResolveFontFile(config, sjis_face);
+  FcConfigDestroy(config);
   return file;
 }
 
