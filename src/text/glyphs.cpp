@@ -46,6 +46,12 @@ GlyphFont WindowFont(const TextWindow& t, int w, int h, bool bold, bool vertical
 uint32_t FaceId(GlyphState& g, const std::string& face) {
   auto it = g.face_ids.find(face);
   if (it != g.face_ids.end()) return it->second;
+  if (g.face_ids.size() >= 0xFFFF) {
+    // Ids are 16 bits of the cache key: a script that went through that many names starts
+    // both over rather than mixing faces up.
+    g.face_ids.clear();
+    g.cache.clear();
+  }
   const auto id = static_cast<uint32_t>(g.face_ids.size());
   g.face_ids.emplace(face, id);
   return id;
