@@ -7,6 +7,7 @@
 
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
+#include "text/glyphs.h"
 
 namespace kv {
 
@@ -171,6 +172,7 @@ void InitSceneSurfaces(Engine& e) {
   MakeScreenSurface(e, s.background);
   s.background.trans_mode = trans::kCopy;
   s.background_name = "black";
+  CreateTextLayer(e);
 }
 
 void ResetSceneForRestart(Engine& e) {
@@ -190,6 +192,7 @@ void ResetSceneForRestart(Engine& e) {
   s.background.trans_mode = trans::kCopy;
   s.background.name.clear();
   s.background_name = "black";
+  ClearTextLayer(e);  // a restarted game starts without the old page's text
   ClearDirty(e);
   ShowWholeScreen(e);
 }

@@ -18,6 +18,7 @@
 #include "script/script_state.h"
 #include "script/user_commands.h"
 #include "script/variables.h"
+#include "text/text_layer.h"
 #include "text/text_window.h"
 
 namespace kv {
@@ -51,6 +52,7 @@ struct Engine {
   ArchiveState archive;
 
   TextWindow text;
+  GlyphState glyphs;  // the text layer, glyph cache and glyph source
 
   PictureSettings pictures;
   Scene scene;

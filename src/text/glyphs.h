@@ -30,6 +30,23 @@ void DrawRuby(Engine& e, int x, int y, std::string_view ruby, int area_width, Te
 // column and line come back moved on. Returns the number of characters counted.
 int DrawStringAt(Engine& e, std::string_view text, int& column, int& line, uint32_t rgb);
 
+// Where and how DrawStringWith places a string: the text window's metrics and window, or the
+// right-click menu's (whose strings go straight onto the tinted screen, `menu`).
+struct StringGeometry {
+  int font_w = 0, font_h = 0;
+  int pitch_x = 0, pitch_y = 0;
+  int bold = 0;
+  int shadow = 0;
+  Rect clip;          // inclusive; a character whose cell leaves it is not drawn
+  bool menu = false;  // no recompose of the cell before drawing
+};
+StringGeometry WindowStringGeometry(const Engine& e);
+int DrawStringWith(Engine& e, const StringGeometry& geometry, std::string_view text, int& column, int& line,
+                   uint32_t rgb);
+
+// Makes the text layer at the screen's size (with the scene's surfaces), cleared.
+void CreateTextLayer(Engine& e);
+
 // Clears the text layer to black and its coverage to 0.
 void ClearTextLayer(Engine& e);
 
