@@ -11,6 +11,7 @@
 #include "graphics/compositor.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
+#include "text/line_breaking.h"
 
 namespace kv {
 
@@ -224,7 +225,7 @@ Rect GlyphArea(const Engine& e, int x, int y, int w, int h, Shadow shadow) {
 void BackgroundInto(Engine& e, SpriteImage& dst, const Rect& area) {
   const TextWindow& t = e.text;
   if (t.back_colour == -1) {
-    SpriteImage& picture = e.glyphs.window_picture;
+    SpriteImage& picture = e.text.back_picture;
     if (!picture.HasBitmap()) return;
     Rect clip{area.left, area.top, area.right + 2, area.bottom + 2};
     DrawSprite(picture, dst, &clip, t.win_x1, t.win_y1);
@@ -427,15 +428,15 @@ int DrawStringWith(Engine& e, const StringGeometry& geo, std::string_view text, 
       continue;
     }
     if (count < t.columns) ++count;
-    // Until the line-break look-ahead is shared with the text layout, a string wraps only when
-    // the line is full.
-    if (int64_t{column} + 1 >= t.columns) {
+    ++column;
+    x += geo.pitch_x;
+    // The text lines' look-ahead decides where a string wraps (not in the right-click menu,
+    // whose items are placed by pixel).
+    const std::string_view rest = i < text.size() ? text.substr(i) : std::string_view{};
+    if (!geo.menu && BreakBeforeNext(column, ScanAhead(rest), t.columns)) {
       column = 0;
       line = NextLine(line);
       x = t.text_x;
-    } else {
-      ++column;
-      x += geo.pitch_x;
     }
   }
   if (column != 0) {

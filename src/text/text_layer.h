@@ -48,8 +48,6 @@ struct GlyphState {
   std::unordered_map<uint64_t, CoverageCell> cache;
   std::unordered_map<std::string, uint32_t> face_ids;
 
-  // The window picture of `setwindow` with a picture (back_colour -1); loaded by the text window.
-  SpriteImage window_picture;
   // The backlog is on the screen: the compositor leaves the stored text out.
   bool backlog_showing = false;
 };

@@ -269,7 +269,7 @@ TEST(TextWindowBackground, WindowPictureIsDrawnAtTheWindowCorner) {
   GlyphRig rig(Solid);
   rig.e.text.back_colour = -1;
   rig.e.text.win_x1 = 30, rig.e.text.win_y1 = 40, rig.e.text.win_x2 = 33, rig.e.text.win_y2 = 42;
-  SpriteImage& pic = rig.e.glyphs.window_picture;
+  SpriteImage& pic = rig.e.text.back_picture;
   ASSERT_TRUE(CreateImage(pic, 4, 3));
   pic.trans_mode = trans::kCopy;
   FillImageRect(pic, 0, 0, 4, 3, 0x123456);
@@ -412,6 +412,21 @@ TEST(DrawStringAt, CellsFollowThePenWrapAtTheLineEndAndSkipBlanks) {
   EXPECT_EQ(DrawStringAt(rig.e, "A", column, line, 0xFF0000), 1);
   EXPECT_EQ(column, 0);
   EXPECT_EQ(line, 4);
+}
+
+// A string follows the text lines' bracket rule: "「" may not end a line, so with three
+// columns it leaves the last cell empty and starts the next line.
+TEST(DrawStringAt, AnOpeningBracketDoesNotEndALine) {
+  GlyphRig rig(Solid);
+  TextWindow& t = rig.e.text;
+  t.text_x = 10, t.text_y = 30, t.columns = 3, t.pitch_x = 6, t.pitch_y = 8;
+  int column = 0, line = 0;
+  DrawStringAt(rig.e, "\x82\xa0\x82\xa2\x81\x75\x82\xa4", column, line, 0xFF0000);  // あい「う
+  EXPECT_EQ(rig.Display(16, 30), 0xFF0000u);                                        // い in column 1
+  EXPECT_EQ(rig.Display(22, 30), 0u);                                               // column 2 stays empty
+  EXPECT_EQ(rig.Display(10, 38), 0xFF0000u);                                        // 「 and う on the second line
+  EXPECT_EQ(rig.Display(16, 38), 0xFF0000u);
+  EXPECT_EQ(line, 2);
 }
 
 TEST(DrawStringAt, RedrawingACellRemovesTheEarlierCharacterAndCellsOutsideTheWindowAreSkipped) {
