@@ -122,8 +122,9 @@ def room_background(w=800, h=600):
             colour = rng.choice([(170, 60, 60), (60, 110, 160), (80, 140, 90), (200, 170, 80), (120, 80, 150)])
             c.rect(x, top + 84 - bh, x + bw - 2, top + 84, colour)
             x += bw
-    # lamp light
-    c.ellipse(380, 150, 120, 120, (255, 246, 210), 0.18)
+    # a rug on the floor
+    c.ellipse(400, 520, 230, 44, (150, 70, 70))
+    c.ellipse(400, 520, 200, 34, (184, 104, 92))
     return c
 
 
