@@ -5,10 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target kestrovan
+cmake --build --preset default --target kestrovan demo_game
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec build/default/app/kestrovan games/demo
+  exec build/default/app/kestrovan build/default/games/demo
 fi
 echo "No display: running the demo headless."
-build/default/app/kestrovan --headless --auto --events build/demo-events.jsonl --screenshot build/demo.png games/demo
+build/default/app/kestrovan --headless --auto --events build/demo-events.jsonl --screenshot build/demo.png build/default/games/demo
 echo "Transcript: build/demo-events.jsonl  Last frame: build/demo.png"

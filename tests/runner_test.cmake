@@ -1,10 +1,11 @@
 # Runs the kestrovan executable headless on small game folders and checks exit statuses,
-# the transcript and the screenshot. Called by CTest with KESTROVAN, SOURCE_DIR and WORK_DIR.
+# the transcript and the screenshot, and reads the bundled demo game to its end. Called by CTest
+# with KESTROVAN, DEMO_DIR and WORK_DIR.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/ok" "${WORK_DIR}/error" "${WORK_DIR}/wait")
 file(WRITE "${WORK_DIR}/ok/0.txt" "*define\ncaption \"runner\"\ngame\n*start\nend\n")
 file(WRITE "${WORK_DIR}/error/0.txt" "*define\ngame\n*start\nbogus\n")
-file(COPY "${SOURCE_DIR}/games/demo/0.txt" DESTINATION "${WORK_DIR}/wait")
+file(WRITE "${WORK_DIR}/wait/0.txt" "*define\ngame\n*start\n1st line@\n2nd line\\\nend\n")
 
 function(expect_status expected)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
@@ -37,7 +38,12 @@ if(NOT last_err MATCHES "click wait at 0.txt line:")
   message(FATAL_ERROR "the stall did not say where: ${last_err}")
 endif()
 # Each comes once its line is shown: a click while the text is still appearing only hurries it.
-file(WRITE "${WORK_DIR}/input.txt" "# two clicks read the demo to its end\nwait 1000\nclick 10 10\nwait 1000\nkey enter\n")
+file(WRITE "${WORK_DIR}/input.txt" "# two clicks read the game to its end
+wait 1000
+click 10 10
+wait 1000
+key enter
+")
 expect_status(0 "${KESTROVAN}" --headless --input "${WORK_DIR}/input.txt" "${WORK_DIR}/wait")
 expect_status(0 "${KESTROVAN}" --headless --auto --screenshot "${WORK_DIR}/demo.bmp" "${WORK_DIR}/wait")
 file(READ "${WORK_DIR}/demo.bmp" bmp LIMIT 2)
@@ -53,3 +59,11 @@ file(WRITE "${WORK_DIR}/bad-input.txt" "click 1\n")
 expect_status(2 "${KESTROVAN}" --headless --input "${WORK_DIR}/bad-input.txt" "${WORK_DIR}/ok")
 expect_status(0 "${KESTROVAN}" --version)
 expect_status(0 "${KESTROVAN}" --help)
+
+# The demo game, read along to its end: every page shown, and a picture on the last frame.
+expect_status(0 "${KESTROVAN}" --headless --auto --timeout 600000 --events "${WORK_DIR}/demo.jsonl"
+              --screenshot "${WORK_DIR}/demo-end.bmp" "${DEMO_DIR}")
+file(READ "${WORK_DIR}/demo.jsonl" transcript)
+if(NOT transcript MATCHES "Thank")
+  message(FATAL_ERROR "the demo did not reach its last page: ${transcript}")
+endif()
