@@ -231,6 +231,19 @@ TEST_F(MenuBarTest, KeyboardWalksTheMenu) {
   EXPECT_FALSE(menu.active());
 }
 
+TEST_F(MenuBarTest, RightStepsIntoASubMenuTheMouseOpened) {
+  Click(Title(1));
+  menu.MouseMove(ItemAt(0, 2).first, ItemAt(0, 2).second);
+  ASSERT_EQ(menu.popups().size(), 2u);
+  EXPECT_EQ(menu.popups()[1].hot, -1);
+  menu.KeyDown(vk::kRight, false);
+  EXPECT_EQ(menu.bar_hot(), 1) << "stays on its title";
+  ASSERT_EQ(menu.popups().size(), 2u);
+  EXPECT_EQ(menu.popups()[1].hot, 0);
+  menu.KeyDown(vk::kDown, false);
+  EXPECT_EQ(menu.KeyDown(vk::kReturn, false).command, 40022);
+}
+
 TEST_F(MenuBarTest, EscapeClosesOneLevelAtATime) {
   menu.KeyDown(vk::kF10, false);
   menu.KeyDown(vk::kDown, false);

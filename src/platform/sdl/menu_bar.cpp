@@ -311,7 +311,11 @@ MenuResult MenuBarModel::KeyDown(int vk, bool alt) {
       }
       return r;
     case vk::kRight:
-      if (deepest != nullptr && deepest->hot >= 0 && (*deepest->entries)[static_cast<size_t>(deepest->hot)].IsPopup()) {
+      // A sub-menu the mouse opened has no highlight yet: Right steps into it.
+      if (open_.size() > 1 && deepest->hot < 0) {
+        deepest->hot = NextSelectable(*deepest->entries, -1, 1);
+      } else if (deepest != nullptr && deepest->hot >= 0 &&
+                 (*deepest->entries)[static_cast<size_t>(deepest->hot)].IsPopup()) {
         OpenChild(level, deepest->hot, true);
       } else {
         move_title(+1);

@@ -345,8 +345,12 @@ int SdlPlatform::DisplayBitsPerPixel() {
 void SdlPlatform::ToGame(int& x, int& y) const { WindowToGame(Viewport(), width_, height_, x, y, x, y); }
 
 void SdlPlatform::GetMousePosition(int& x, int& y) {
-  int wx = 0, wy = 0;
-  SDL_GetMouseState(&wx, &wy);
+  // Asked of the display server: SDL's own idea lags behind a warp until its motion event comes.
+  int wx = 0, wy = 0, left = 0, top = 0;
+  SDL_GetGlobalMouseState(&wx, &wy);
+  if (window_ != nullptr) SDL_GetWindowPosition(window_, &left, &top);
+  wx -= left;
+  wy -= top;
   ToGame(wx, wy);
   x = wx;
   y = wy;

@@ -32,6 +32,8 @@ class SdlPlatform final : public Platform {
   // False (with SDL's reason) when SDL could not start its video subsystem.
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
+  // The menu as laid out (for tools and tests that drive the window from outside).
+  const MenuBarModel& menu_bar() const { return menu_; }
 
   void CreateMainWindow(int width, int height) override;
   void ResizeClientArea(int width, int height) override;
