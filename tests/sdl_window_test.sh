@@ -5,7 +5,10 @@
 # the game's menu bar that prints what the engine would receive) is worked by mouse and keys:
 # game clicks arrive in game coordinates below the strip, pop-ups open and their items are
 # chosen, a nested pop-up is entered, access letters and F10 work, the pointer can be warped,
-# and a cursor file is taken.
+# and a cursor file is taken. Last, under a window manager (openbox; that part is skipped
+# without one, as full screen needs one to honour the request), full screen: the game is scaled
+# between black bars, positions map back to the game's coordinates, the bar stays away until
+# attached, and windowed mode comes back at the old size.
 # Usage: sdl_window_test.sh KESTROVAN GAME_DIR [MENU_PROBE]
 # (exits 77, "skipped", without Xvfb or xdotool)
 set -u
@@ -16,7 +19,7 @@ for tool in xvfb-run xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 if [ -z "${INSIDE_XVFB:-}" ]; then
-  INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
 fi
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 # In sanitizer builds the desktop libraries SDL loads (D-Bus, X11) keep memory to the end;
@@ -141,3 +144,68 @@ wait "$ppid"
 status=$?
 [ "$status" -eq 0 ] || fail "probe exit status $status"
 echo "menu: ok"
+
+# --- full screen ---
+command -v openbox >/dev/null || { echo "full screen: skipped (openbox is not installed)"; exit 0; }
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+trap 'kill "$wm" 2>/dev/null' EXIT
+sleep 1
+"$probe" >"$out" 2>&1 &
+ppid=$!
+expect 'title .*'
+wid=
+for _ in $(seq 1 100); do
+  wid=$(xdotool search --name "Kestrovan menu probe" 2>/dev/null | head -1)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+[ -n "$wid" ] || fail "no window appeared under the window manager"
+xdotool windowactivate --sync "$wid" 2>/dev/null
+xdotool type f
+expect "fullscreen 1"
+for _ in $(seq 1 50); do
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  [ "$WIDTH" -eq 1280 ] && [ "$HEIGHT" -eq 720 ] && break
+  sleep 0.1
+done
+[ "$WIDTH" -eq 1280 ] && [ "$HEIGHT" -eq 720 ] || fail "full screen window is ${WIDTH}x$HEIGHT"
+sleep 0.3
+# 640x480 on 1280x720 is 960x720 at x = 160: 1.5 screen pixels per game pixel.
+click() {  # screen x, y
+  xdotool mousemove "$1" "$2"
+  sleep 0.15
+  xdotool click 1
+  sleep 0.15
+}
+for _ in $(seq 1 5); do
+  click 640 360
+  grep -qx "up 320 240" "$out" && break
+done
+expect "up 320 240"
+n=$(lines)
+click 50 360  # the black bar on the left holds to the game's left edge
+expect "up 0 240" "$n"
+# Detached, the bar is not there: the top edge is the game's.
+n=$(lines)
+click 1279 5
+expect "up 639 3" "$n"
+xdotool type a
+expect "attached 1"
+n=$(lines)
+click 20 $((bar / 2))
+click 40 $((bar + 2 + item / 2))
+expect "command 40002" "$n"
+tail -n +"$n" "$out" | grep -q '^\(down\|up\) ' && fail "a click on the attached bar reached the game"
+xdotool type g
+expect "fullscreen 0"
+for _ in $(seq 1 50); do
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  [ "$WIDTH" -eq 640 ] && [ "$HEIGHT" -eq $((480 + bar)) ] && break
+  sleep 0.1
+done
+[ "$WIDTH" -eq 640 ] && [ "$HEIGHT" -eq $((480 + bar)) ] || fail "windowed again at ${WIDTH}x$HEIGHT"
+xdotool key F10 Right Right Return
+expect "command 40001"
+wait "$ppid"
+echo "full screen: ok"

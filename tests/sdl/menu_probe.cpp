@@ -2,7 +2,8 @@
 // prints the bar's layout, then every input event the engine would receive, one per line
 // ("down X Y", "up X Y", "key VK", "command N", "cursor X Y"), and ends on the close box, on
 // command 40001 or after 60 seconds. Typing "w" warps the mouse to game (100, 100) and reports
-// where the backend then says it is.
+// where the backend then says it is; "f" and "g" switch full screen on and off ("fullscreen 1"),
+// "a" and "d" attach and detach the bar.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -41,8 +42,8 @@ int main(int argc, char** argv) {
   platform.SetWindowTitle(kv::Utf8ToSjis("Kestrovan menu probe"));
   platform.SetMenuBar({
       Popup("画面(&V)", {Item("フルスクリーン", 40002), Item("ウィンドウ", 40003, true)}),
-      Popup("CD-DA(&C)", {Item("演奏ドライブ選択", 40020),
-                          Popup("CD-DA再生", {Item("オン", 40021, true), Item("オフ", 40022)})}),
+      Popup("CD-DA(&C)",
+            {Item("演奏ドライブ選択", 40020), Popup("CD-DA再生", {Item("オン", 40021, true), Item("オフ", 40022)})}),
       Item("終了(&X)", 40001),
   });
   // A cursor file given on the command line is shown over the game area.
@@ -77,6 +78,12 @@ int main(int argc, char** argv) {
           int x = -1, y = -1;
           platform.GetMousePosition(x, y);
           std::printf("cursor %d %d\n", x, y);
+        } else if (ev.ch == 'f' || ev.ch == 'g') {
+          const bool ok = platform.SetFullScreen(ev.ch == 'f');
+          std::printf("fullscreen %d%s\n", ev.ch == 'f' ? 1 : 0, ok ? "" : " refused");
+        } else if (ev.ch == 'a' || ev.ch == 'd') {
+          platform.SetMenuBarAttached(ev.ch == 'a');
+          std::printf("attached %d\n", ev.ch == 'a' ? 1 : 0);
         }
         break;
       case kv::InputEventType::kMenuCommand: std::printf("command %d\n", ev.command); break;
