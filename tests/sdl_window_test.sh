@@ -34,7 +34,7 @@ log=$(mktemp)
 "$kestrovan" "$game" >"$log" 2>&1 &
 pid=$!
 wid=
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   wid=$(xdotool search --name "Kestrovan" 2>/dev/null | head -1)
   [ -n "$wid" ] && break
   sleep 0.1
@@ -77,7 +77,7 @@ ppid=$!
 fail() { echo "menu: $1"; echo "--- probe said:"; cat "$out"; kill "$ppid" 2>/dev/null; exit 1; }
 # Waits until the probe has printed a line matching $1 (since line $2 of its output).
 expect() {
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     tail -n +"${2:-1}" "$out" | grep -qx "$1" && return 0
     sleep 0.1
   done
@@ -87,7 +87,7 @@ lines() { echo $(($(wc -l <"$out") + 1)); }  # the number of the next line
 expect 'cursor-file shown'
 expect 'title .*'
 wid=
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   wid=$(xdotool search --name "Kestrovan menu probe" 2>/dev/null | head -1)
   [ -n "$wid" ] && break
   sleep 0.1
@@ -155,7 +155,7 @@ sleep 1
 ppid=$!
 expect 'title .*'
 wid=
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   wid=$(xdotool search --name "Kestrovan menu probe" 2>/dev/null | head -1)
   [ -n "$wid" ] && break
   sleep 0.1

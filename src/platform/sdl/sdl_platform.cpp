@@ -9,6 +9,7 @@
 
 #include "common/sjis.h"
 #include "platform/sdl/view_geometry.h"
+#include "platform/sdl/x11_wait.h"
 
 namespace kv {
 
@@ -128,6 +129,7 @@ void SdlPlatform::CreateMainWindow(int width, int height) {
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width, height);
   staging_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
   SDL_StartTextInput();
+  x11_fd_ = X11ConnectionFd(window_);
 }
 
 void SdlPlatform::ResizeClientArea(int width, int height) {
@@ -200,6 +202,7 @@ void SdlPlatform::DestroyMainWindow() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  x11_fd_ = -1;
 }
 
 void SdlPlatform::Present(const FrameView& frame) {
@@ -587,14 +590,32 @@ void SdlPlatform::Translate(const SDL_Event& ev) {
   }
 }
 
+// A full pump is a dozen system calls. With the X connection at hand it is needed only when
+// something may be waiting in memory rather than on the socket (SDL's queue, Xlib's queue) and,
+// to be safe against anything else that reads the socket, at least every kFullPumpMs.
+bool SdlPlatform::NeedPump() {
+  constexpr uint32_t kFullPumpMs = 30;
+  if (x11_fd_ < 0 || SDL_GetTicks() - last_pump_ms_ >= kFullPumpMs) return true;
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  return X11EventsBuffered(window_);
+}
+
 void SdlPlatform::Pump() {
+  last_pump_ms_ = SDL_GetTicks();
   SDL_Event ev;
   while (SDL_PollEvent(&ev) != 0) Translate(ev);
   AnimateCursor();
 }
 
 bool SdlPlatform::PollEvent(InputEvent& event) {
-  Pump();
+  // A sleep that ran out has just found nothing new: asking the X server again at once would
+  // only add a round of system calls to every pass of an idle wait.
+  if (queue_drained_ && !NeedPump()) {
+    queue_drained_ = false;
+    AnimateCursor();
+  } else {
+    Pump();
+  }
   if (pending_.empty()) return false;
   event = pending_.front();
   pending_.pop_front();
@@ -626,16 +647,27 @@ bool SdlPlatform::IsKeyDown(int vk_code) {
 
 uint32_t SdlPlatform::NowMs() { return SDL_GetTicks(); }
 
-// Sleeps in the event queue rather than in the scheduler alone, so that input ends the sleep at
-// once and an idle wait costs next to nothing. Events that were already waiting do not cut it
-// short (a caller that sleeps without polling would otherwise spin).
+// Sleeps until input comes or the time is up, so that input ends the sleep at once and an idle
+// wait costs next to nothing. Events that were already waiting do not cut it short (a caller
+// that sleeps without polling would otherwise spin).
 void SdlPlatform::SleepMs(uint32_t ms) {
   const uint32_t start = SDL_GetTicks();
+  // Whatever Xlib or SDL hold already is taken first: a wait on the connection alone would not
+  // see it.
+  if (NeedPump()) Pump();
   const size_t before = pending_.size();
+  queue_drained_ = false;
   for (;;) {
     const uint32_t elapsed = SDL_GetTicks() - start;
     if (elapsed >= ms) return;
-    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(ms - elapsed)) == 0) continue;
+    const int left = static_cast<int>(ms - elapsed);
+    const bool woken = x11_fd_ >= 0 ? WaitReadable(x11_fd_, left) : SDL_WaitEventTimeout(nullptr, left) != 0;
+    if (!woken) {
+      // Nothing came: the queues are as empty as the pump above left them.
+      queue_drained_ = true;
+      continue;
+    }
+    queue_drained_ = false;
     Pump();
     if (pending_.size() > before) return;
   }

@@ -81,6 +81,7 @@ class SdlPlatform final : public Platform {
 
  private:
   void Pump();
+  bool NeedPump();
   void Translate(const SDL_Event& ev);
   void TranslateMouse(const SDL_Event& ev);
   void TranslateKey(const SDL_Event& ev);
@@ -116,6 +117,9 @@ class SdlPlatform final : public Platform {
   std::unique_ptr<MenuFont> font_;
   MenuBarModel menu_;
   std::map<std::string, SDL_Texture*> labels_;  // white text with coverage as alpha
+  int x11_fd_ = -1;                             // the X connection, when SDL runs on X11
+  uint32_t last_pump_ms_ = 0;
+  bool queue_drained_ = false;                  // the last sleep ended on a timeout, SDL's queue empty
   bool swallow_text_ = false;                   // the key that typed it went to the menu
   bool swallow_up_[3] = {false, false, false};  // the press went to the menu (left, right, middle)
   // The custom cursor: one SDL cursor per frame, the steps, and where the animation is.
