@@ -126,6 +126,8 @@ void SdlPlatform::CreateMainWindow(int width, int height) {
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) return;
+  // Full screen scales by odd factors (2.25, 1.6): smoothing looks better than uneven pixels.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width, height);
   staging_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
   SDL_StartTextInput();
@@ -174,9 +176,9 @@ bool SdlPlatform::SetFullScreen(bool on) {
 }
 
 void SdlPlatform::SetMenuBar(const std::vector<MenuItem>& bar) {
+  // The label textures stay: they are keyed by text, and the same texts come back.
   const int old_strip = Strip();
   menu_.SetBar(bar);
-  ClearLabelCache();
   if (Strip() != old_strip) FitWindow();
   Redraw();
 }
