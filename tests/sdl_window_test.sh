@@ -193,6 +193,7 @@ expect "up 639 3" "$n"
 xdotool type a
 expect "attached 1"
 n=$(lines)
+click 1200 $((bar / 2))  # the bar's empty end is the bar's too
 click 20 $((bar / 2))
 click 40 $((bar + 2 + item / 2))
 expect "command 40002" "$n"

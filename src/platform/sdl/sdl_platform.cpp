@@ -456,8 +456,9 @@ void SdlPlatform::TranslateMouse(const SDL_Event& ev) {
   const bool motion = ev.type == SDL_MOUSEMOTION;
   const int wx = motion ? ev.motion.x : ev.button.x;
   const int wy = motion ? ev.motion.y : ev.button.y;
-  const int strip = Strip();
-  const bool in_strip = wy < strip;
+  // The bar's strip is the menu's, whether above the game (windowed) or floating over its top
+  // edge (full screen): nothing there reaches the game.
+  const bool in_strip = MenuVisible() && wy < menu_.bar_height();
   bool to_menu = false;
   InputEvent out;
   if (motion) {
@@ -495,8 +496,7 @@ void SdlPlatform::TranslateMouse(const SDL_Event& ev) {
     }
   }
   const bool over_menu = to_menu || in_strip || (MenuVisible() && menu_.active());
-  // Over a floating bar the arrow shows even though the game still hears the mouse.
-  UpdateCursor(!over_menu && !(MenuVisible() && wy < menu_.bar_height()));
+  UpdateCursor(!over_menu);
   if (over_menu) return;
   out.x = wx;
   out.y = wy;
