@@ -157,6 +157,25 @@ TEST_F(SdlBackendTest, KeysTheMenuTakesAreNotTheGames) {
   EXPECT_EQ(got[1].ch, 'n');
 }
 
+TEST_F(SdlBackendTest, AltEnterIsAKeyButTypesNoEnter) {
+  SDL_Event ev{};
+  ev.type = SDL_KEYDOWN;
+  ev.key.windowID = SDL_GetWindowID(window);
+  ev.key.state = SDL_PRESSED;
+  ev.key.keysym.sym = SDLK_RETURN;
+  ev.key.keysym.mod = KMOD_LALT;
+  Push(ev);
+  Key(SDLK_RETURN);
+  const std::vector<InputEvent> got = Drain();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].type, InputEventType::kKeyDown);
+  EXPECT_EQ(got[0].key, vk::kReturn);
+  // The plain Enter after it types its carriage return as usual.
+  EXPECT_EQ(got[1].type, InputEventType::kKeyDown);
+  EXPECT_EQ(got[2].type, InputEventType::kChar);
+  EXPECT_EQ(got[2].ch, '\r');
+}
+
 TEST_F(SdlBackendTest, AltReleaseReachesTheGameAndHighlightsTheBar) {
   Key(SDLK_LALT);
   Key(SDLK_LALT, false);

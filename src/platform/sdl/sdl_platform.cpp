@@ -521,6 +521,12 @@ void SdlPlatform::TranslateKey(const SDL_Event& ev) {
   out.type = down ? InputEventType::kKeyDown : InputEventType::kKeyUp;
   out.key = key;
   pending_.push_back(out);
+  // With Alt held a key types nothing into the game (Windows makes it a system character), so
+  // that Alt+Enter switches the display without also counting as an Enter click.
+  if ((ev.key.keysym.mod & KMOD_ALT) != 0 && key != vk::kMenu) {
+    if (down) swallow_text_ = true;
+    return;
+  }
   // Keys that type a control character, as the system's key translation does.
   const int ch = key == vk::kReturn   ? '\r'
                  : key == vk::kEscape ? 0x1B
