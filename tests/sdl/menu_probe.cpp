@@ -23,6 +23,18 @@ kv::MenuItem Item(const char* utf8, int command, bool checked = false) {
   return m;
 }
 
+kv::MenuItem Separator() {
+  kv::MenuItem m;
+  m.separator = true;
+  return m;
+}
+
+kv::MenuItem Disabled(const char* utf8, int command) {
+  kv::MenuItem m = Item(utf8, command);
+  m.enabled = false;
+  return m;
+}
+
 kv::MenuItem Popup(const char* utf8, std::vector<kv::MenuItem> children) {
   kv::MenuItem m = Item(utf8, 0);
   m.children = std::move(children);
@@ -41,7 +53,8 @@ int main(int argc, char** argv) {
   platform.CreateMainWindow(w, h);
   platform.SetWindowTitle(kv::Utf8ToSjis("Kestrovan menu probe"));
   platform.SetMenuBar({
-      Popup("画面(&V)", {Item("フルスクリーン", 40002), Item("ウィンドウ", 40003, true)}),
+      Popup("画面(&V)", {Item("フルスクリーン\tAlt+Enter", 40002), Item("ウィンドウ", 40003, true), Separator(),
+                         Disabled("バージョン情報", 40005)}),
       Popup("CD-DA(&C)",
             {Item("演奏ドライブ選択", 40020), Popup("CD-DA再生", {Item("オン", 40021, true), Item("オフ", 40022)})}),
       Item("終了(&X)", 40001),
