@@ -53,6 +53,8 @@ std::string FindJapaneseFont() {
     FcPatternDestroy(match);
     if (!path.empty()) break;
   }
+  // Nothing else in the process uses fontconfig: its caches can go once the file is known.
+  FcFini();
   return path;
 }
 
