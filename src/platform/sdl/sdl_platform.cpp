@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "common/sjis.h"
+#include "platform/sdl/view_geometry.h"
+#include "platform/sdl/x11_wait.h"
 
 namespace kv {
 
@@ -75,7 +77,12 @@ SDL_Scancode ScancodeOf(int vk_code) {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform() {
+// The menu's font size in pixels.
+constexpr int kMenuFontPx = 13;
+
+SdlPlatform::SdlPlatform()
+    : font_(std::make_unique<MenuFont>(kMenuFontPx)),
+      menu_([this](std::string_view t) { return font_->Measure(t); }, font_->line_height()) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     error_ = SDL_GetError();
     return;
@@ -89,29 +96,50 @@ SdlPlatform::~SdlPlatform() {
   RemoveFolderTree(temp_folder_);
 }
 
+int SdlPlatform::Strip() const { return fullscreen_ ? 0 : menu_.bar_height(); }
+
+bool SdlPlatform::MenuVisible() const { return !menu_.empty() && (!fullscreen_ || menu_attached_); }
+
+MenuRect SdlPlatform::Viewport() const {
+  int w = width_, h = height_ + Strip();
+  if (window_ != nullptr && renderer_ != nullptr) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return GameViewport(w, h, width_, height_, fullscreen_, Strip());
+}
+
+void SdlPlatform::FitWindow() {
+  if (window_ == nullptr || fullscreen_) return;
+  SDL_SetWindowSize(window_, width_, height_ + Strip());
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  menu_.SetWindowWidth(width_);
+}
+
 void SdlPlatform::CreateMainWindow(int width, int height) {
   width_ = width;
   height_ = height;
-  window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  // No high-DPI flag: window and renderer pixels stay the same, so mouse positions need no
+  // second scale.
+  window_ =
+      SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height + Strip(), SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) return;
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  menu_.SetWindowWidth(width);
+  // No vsync: a present would otherwise block for a frame in every wait.
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) return;
-  SDL_RenderSetLogicalSize(renderer_, width, height);
+  // Full screen scales by odd factors (2.25, 1.6): smoothing looks better than uneven pixels.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width, height);
   staging_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
   SDL_StartTextInput();
+  x11_fd_ = X11ConnectionFd(window_);
 }
 
 void SdlPlatform::ResizeClientArea(int width, int height) {
   if (window_ == nullptr) return;
   width_ = width;
   height_ = height;
-  SDL_SetWindowSize(window_, width, height);
-  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  FitWindow();
   if (renderer_ != nullptr) {
-    SDL_RenderSetLogicalSize(renderer_, width, height);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width, height);
   }
@@ -130,16 +158,53 @@ void SdlPlatform::ShowMainWindow() {
 
 bool SdlPlatform::SetFullScreen(bool on) {
   if (window_ == nullptr) return false;
-  return SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+  if (on == fullscreen_) return true;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+  ApplyMenuResult(menu_.Close());
+  fullscreen_ = on;
+  // Full screen starts with the bar detached; the engine attaches it near the top edge.
+  menu_attached_ = !on;
+  if (on) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    menu_.SetWindowWidth(w);
+  } else {
+    FitWindow();
+  }
+  Redraw();
+  return true;
+}
+
+void SdlPlatform::SetMenuBar(const std::vector<MenuItem>& bar) {
+  // The label textures stay: they are keyed by text, and the same texts come back.
+  const int old_strip = Strip();
+  menu_.SetBar(bar);
+  if (Strip() != old_strip) FitWindow();
+  Redraw();
+}
+
+void SdlPlatform::SetMenuBarAttached(bool attached) {
+  // An open pop-up stays until it is closed, wherever the mouse goes.
+  if (!attached && menu_.active()) return;
+  if (attached == menu_attached_) return;
+  menu_attached_ = attached;
+  if (fullscreen_) Redraw();
+}
+
+void SdlPlatform::MinimizeWindow() {
+  if (window_ != nullptr) SDL_MinimizeWindow(window_);
 }
 
 void SdlPlatform::DestroyMainWindow() {
+  FreeCursors();
+  ClearLabelCache();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  x11_fd_ = -1;
 }
 
 void SdlPlatform::Present(const FrameView& frame) {
@@ -165,8 +230,114 @@ void SdlPlatform::Redraw() {
   SDL_UpdateTexture(texture_, nullptr, staging_.data(), width_ * 3);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  const MenuRect v = Viewport();
+  const SDL_Rect dst{v.x, v.y, v.w, v.h};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  if (MenuVisible()) DrawMenu();
   SDL_RenderPresent(renderer_);
+}
+
+void SdlPlatform::ClearLabelCache() {
+  for (auto& [text, texture] : labels_) SDL_DestroyTexture(texture);
+  labels_.clear();
+}
+
+void SdlPlatform::DrawText(const std::string& utf8, int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+  if (utf8.empty() || !font_->loaded()) return;
+  SDL_Texture*& texture = labels_[utf8];
+  if (texture == nullptr) {
+    const TextMask mask = font_->Render(utf8);
+    std::vector<uint32_t> pixels(mask.coverage.size());
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x00FFFFFFu | (uint32_t{mask.coverage[i]} << 24);
+    texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, mask.width, mask.height);
+    if (texture == nullptr) return;
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), mask.width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  }
+  int w = 0, h = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+  SDL_SetTextureColorMod(texture, r, g, b);
+  const SDL_Rect dst{x, y, w, h};
+  SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+}
+
+void SdlPlatform::DrawMenu() {
+  struct Rgb {
+    uint8_t r, g, b;
+  };
+  constexpr Rgb kFace{240, 240, 240}, kText{0, 0, 0}, kGrey{128, 128, 128}, kHot{0, 120, 215}, kHotText{255, 255, 255},
+      kEdge{160, 160, 160};
+  auto fill = [&](const MenuRect& r, Rgb c) {
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+    const SDL_Rect rect{r.x, r.y, r.w, r.h};
+    SDL_RenderFillRect(renderer_, &rect);
+  };
+  auto line = [&](int x1, int y1, int x2, int y2, Rgb c) {
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+    SDL_RenderDrawLine(renderer_, x1, y1, x2, y2);
+  };
+  const int line_h = font_->line_height();
+  auto label = [&](const MenuEntry& e, int x, int top, int h, Rgb c) {
+    const int y = top + (h - line_h) / 2;
+    DrawText(e.label, x, y, c.r, c.g, c.b);
+    if (e.underline >= 0) {
+      const int ux = x + font_->OffsetOf(e.label, static_cast<size_t>(e.underline));
+      size_t len = 1;  // the access letter's UTF-8 length
+      const auto lead = static_cast<uint8_t>(e.label[static_cast<size_t>(e.underline)]);
+      if (lead >= 0xF0)
+        len = 4;
+      else if (lead >= 0xE0)
+        len = 3;
+      else if (lead >= 0xC0)
+        len = 2;
+      const int uw = font_->Measure(std::string_view(e.label).substr(static_cast<size_t>(e.underline), len));
+      line(ux, y + line_h - 1, ux + uw - 1, y + line_h - 1, c);
+    }
+  };
+
+  int win_w = width_, win_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &win_w, &win_h);
+  const int bar_h = menu_.bar_height();
+  fill({0, 0, win_w, bar_h}, kFace);
+  line(0, bar_h - 1, win_w - 1, bar_h - 1, kEdge);
+  for (size_t i = 0; i < menu_.bar().size(); ++i) {
+    const MenuEntry& t = menu_.bar()[i];
+    const bool hot = menu_.active() && menu_.bar_hot() == static_cast<int>(i);
+    if (hot) fill(t.rect, kHot);
+    label(t, t.rect.x + MenuBarModel::kPadX, t.rect.y, t.rect.h, hot ? kHotText : t.enabled ? kText : kGrey);
+  }
+  for (const OpenPopup& p : menu_.popups()) {
+    fill(p.rect, kEdge);
+    fill({p.rect.x + 1, p.rect.y + 1, p.rect.w - 2, p.rect.h - 2}, kFace);
+    for (size_t i = 0; i < p.items.size(); ++i) {
+      const MenuEntry& e = (*p.entries)[i];
+      const MenuRect& r = p.items[i];
+      if (e.separator) {
+        line(r.x + 2, r.y + r.h / 2, r.x + r.w - 3, r.y + r.h / 2, kEdge);
+        continue;
+      }
+      const bool hot = p.hot == static_cast<int>(i);
+      if (hot) fill(r, kHot);
+      const Rgb c = !e.enabled ? kGrey : hot ? kHotText : kText;
+      label(e, r.x + MenuBarModel::kGutter - 2, r.y, r.h, c);
+      if (!e.shortcut.empty()) {
+        const int sw = font_->Measure(e.shortcut);
+        DrawText(e.shortcut, r.x + r.w - MenuBarModel::kGutter + 2 - sw, r.y + (r.h - line_h) / 2, c.r, c.g, c.b);
+      }
+      const int mid = r.y + r.h / 2;
+      if (e.checked) {  // a tick drawn with lines, so no font needs the glyph
+        const int cx = r.x + 5;
+        for (int d = 0; d < 2; ++d) {
+          line(cx, mid - 1 + d, cx + 2, mid + 1 + d, c);
+          line(cx + 2, mid + 1 + d, cx + 7, mid - 4 + d, c);
+        }
+      }
+      if (e.IsPopup()) {  // a small right-pointing triangle
+        const int ax = r.x + r.w - 10;
+        for (int k = 0; k < 4; ++k) line(ax + k, mid - 3 + k, ax + k, mid + 3 - k, c);
+      }
+    }
+  }
 }
 
 int SdlPlatform::DisplayBitsPerPixel() {
@@ -176,66 +347,244 @@ int SdlPlatform::DisplayBitsPerPixel() {
   return bpp > 0 ? bpp : 24;
 }
 
-void SdlPlatform::ToGame(int& x, int& y) const {
-  if (renderer_ == nullptr) return;
-  float fx = 0, fy = 0;
-  SDL_RenderWindowToLogical(renderer_, x, y, &fx, &fy);
-  x = static_cast<int>(fx);
-  y = static_cast<int>(fy);
+void SdlPlatform::ToGame(int& x, int& y) const { WindowToGame(Viewport(), width_, height_, x, y, x, y); }
+
+void SdlPlatform::GetMousePosition(int& x, int& y) {
+  // Asked of the display server: SDL's own idea lags behind a warp until its motion event comes.
+  int wx = 0, wy = 0, left = 0, top = 0;
+  SDL_GetGlobalMouseState(&wx, &wy);
+  if (window_ != nullptr) SDL_GetWindowPosition(window_, &left, &top);
+  wx -= left;
+  wy -= top;
+  ToGame(wx, wy);
+  x = wx;
+  y = wy;
+}
+
+void SdlPlatform::WarpMouse(int x, int y) {
+  if (window_ == nullptr) return;
+  int wx = 0, wy = 0;
+  GameToWindow(Viewport(), width_, height_, std::clamp(x, 0, std::max(width_ - 1, 0)),
+               std::clamp(y, 0, std::max(height_ - 1, 0)), wx, wy);
+  SDL_WarpMouseInWindow(window_, wx, wy);
+}
+
+// --- cursors ---
+
+void SdlPlatform::FreeCursors() {
+  if (cursor_shown_) SDL_SetCursor(SDL_GetDefaultCursor());
+  cursor_shown_ = false;
+  for (SDL_Cursor* c : cursors_) SDL_FreeCursor(c);
+  cursors_.clear();
+  cursor_image_ = {};
+  cursor_file_.clear();
+}
+
+bool SdlPlatform::SetCursorImage(std::span<const uint8_t> file) {
+  // The engine sets its cursor again on every mouse message: the same bytes need no new parse.
+  if (!cursors_.empty() && file.size() == cursor_file_.size() &&
+      std::equal(file.begin(), file.end(), cursor_file_.begin())) {
+    return true;
+  }
+  FreeCursors();
+  std::optional<CursorImage> image = ParseCursorFile(file);
+  if (!image) return false;
+  for (CursorFrame& f : image->frames) {
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(f.rgba.data(), f.width, f.height, 32, f.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Cursor* cursor = surface == nullptr ? nullptr : SDL_CreateColorCursor(surface, f.hotspot_x, f.hotspot_y);
+    if (surface != nullptr) SDL_FreeSurface(surface);
+    if (cursor == nullptr) {
+      FreeCursors();
+      return false;
+    }
+    cursors_.push_back(cursor);
+  }
+  cursor_image_ = std::move(*image);
+  cursor_file_.assign(file.begin(), file.end());
+  cursor_step_ = 0;
+  cursor_step_start_ms_ = SDL_GetTicks();
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  UpdateCursor(!(MenuVisible() && (y < menu_.bar_height() || menu_.active())));
+  return true;
+}
+
+void SdlPlatform::ResetCursorImage() { FreeCursors(); }
+
+void SdlPlatform::UpdateCursor(bool over_game) {
+  if (cursors_.empty()) return;
+  if (!over_game) {
+    if (cursor_shown_) SDL_SetCursor(SDL_GetDefaultCursor());
+    cursor_shown_ = false;
+    return;
+  }
+  const CursorStep& step = cursor_image_.steps[cursor_step_];
+  SDL_SetCursor(cursors_[static_cast<size_t>(step.frame)]);
+  cursor_shown_ = true;
+}
+
+void SdlPlatform::AnimateCursor() {
+  if (!cursor_image_.animated() || !cursor_shown_) return;
+  const uint32_t now = SDL_GetTicks();
+  bool changed = false;
+  // Catch up over steps that passed while nobody pumped, without looping forever.
+  for (size_t guard = 0; guard < cursor_image_.steps.size(); ++guard) {
+    const CursorStep& step = cursor_image_.steps[cursor_step_];
+    if (now - cursor_step_start_ms_ < step.duration_ms) break;
+    cursor_step_start_ms_ += step.duration_ms;
+    cursor_step_ = (cursor_step_ + 1) % cursor_image_.steps.size();
+    changed = true;
+  }
+  if (now - cursor_step_start_ms_ > 1000) cursor_step_start_ms_ = now;  // long stall: start afresh
+  if (changed) UpdateCursor(true);
+}
+
+// --- input ---
+
+void SdlPlatform::ApplyMenuResult(const MenuResult& r) {
+  if (r.command != 0) {
+    InputEvent ev;
+    ev.type = InputEventType::kMenuCommand;
+    ev.command = r.command;
+    pending_.push_back(ev);
+  }
+  if (r.redraw) Redraw();
+}
+
+void SdlPlatform::TranslateMouse(const SDL_Event& ev) {
+  const bool motion = ev.type == SDL_MOUSEMOTION;
+  const int wx = motion ? ev.motion.x : ev.button.x;
+  const int wy = motion ? ev.motion.y : ev.button.y;
+  // The bar's strip is the menu's, whether above the game (windowed) or floating over its top
+  // edge (full screen): nothing there reaches the game.
+  const bool in_strip = MenuVisible() && wy < menu_.bar_height();
+  bool to_menu = false;
+  InputEvent out;
+  if (motion) {
+    out.type = InputEventType::kMouseMove;
+    if (MenuVisible()) {
+      const MenuResult r = menu_.MouseMove(wx, wy);
+      ApplyMenuResult(r);
+      to_menu = r.consumed;
+    }
+  } else {
+    out.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputEventType::kMouseDown : InputEventType::kMouseUp;
+    out.button = ev.button.button == SDL_BUTTON_LEFT    ? MouseButton::kLeft
+                 : ev.button.button == SDL_BUTTON_RIGHT ? MouseButton::kRight
+                                                        : MouseButton::kMiddle;
+    const auto b = static_cast<size_t>(out.button);
+    if (ev.type == SDL_MOUSEBUTTONDOWN) {
+      MenuResult r;
+      if (MenuVisible()) {
+        // Only the left button works the menu; any press outside an active menu closes it.
+        r = out.button == MouseButton::kLeft ? menu_.MouseDown(wx, wy) : menu_.active() ? menu_.Close() : MenuResult{};
+        if (out.button != MouseButton::kLeft && r.redraw) r.consumed = true;
+      }
+      ApplyMenuResult(r);
+      to_menu = r.consumed;
+      swallow_up_[b] = to_menu || in_strip;
+    } else {
+      if (MenuVisible() && out.button == MouseButton::kLeft) {
+        const MenuResult r = menu_.MouseUp(wx, wy);
+        ApplyMenuResult(r);
+        to_menu = r.consumed;
+      }
+      // The release of a press the menu took belongs to the menu too.
+      to_menu = to_menu || swallow_up_[b];
+      swallow_up_[b] = false;
+    }
+  }
+  const bool over_menu = to_menu || in_strip || (MenuVisible() && menu_.active());
+  UpdateCursor(!over_menu);
+  if (over_menu) return;
+  out.x = wx;
+  out.y = wy;
+  ToGame(out.x, out.y);
+  pending_.push_back(out);
+}
+
+void SdlPlatform::TranslateKey(const SDL_Event& ev) {
+  const bool down = ev.type == SDL_KEYDOWN;
+  const int key = VirtualKey(ev.key.keysym.sym);
+  if (key == 0) return;
+  // A detached bar hears only Alt: its release may bring the bar back (the engine attaches it).
+  if (!menu_.empty() && (MenuVisible() || key == vk::kMenu)) {
+    const MenuResult r = down ? menu_.KeyDown(key, (ev.key.keysym.mod & KMOD_ALT) != 0) : menu_.KeyUp(key);
+    ApplyMenuResult(r);
+    if (down) swallow_text_ = r.consumed;
+    if (r.consumed) return;
+  } else if (down) {
+    swallow_text_ = false;
+  }
+  InputEvent out;
+  out.type = down ? InputEventType::kKeyDown : InputEventType::kKeyUp;
+  out.key = key;
+  pending_.push_back(out);
+  // With Alt held a key types nothing into the game (Windows makes it a system character), so
+  // that Alt+Enter switches the display without also counting as an Enter click.
+  if ((ev.key.keysym.mod & KMOD_ALT) != 0 && key != vk::kMenu) {
+    if (down) swallow_text_ = true;
+    return;
+  }
+  // Keys that type a control character, as the system's key translation does.
+  const int ch = key == vk::kReturn   ? '\r'
+                 : key == vk::kEscape ? 0x1B
+                 : key == vk::kTab    ? '\t'
+                 : key == vk::kBack   ? 0x08
+                                      : 0;
+  if (down && ch != 0) {
+    InputEvent c;
+    c.type = InputEventType::kChar;
+    c.ch = ch;
+    pending_.push_back(c);
+  }
 }
 
 void SdlPlatform::Translate(const SDL_Event& ev) {
-  InputEvent out;
   switch (ev.type) {
-    case SDL_QUIT: out.type = InputEventType::kClose; break;
-    case SDL_WINDOWEVENT:
-      if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
-        out.type = InputEventType::kClose;
-        break;
-      }
-      if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_RESTORED) Redraw();
-      return;
-    case SDL_MOUSEMOTION:
-      out.type = InputEventType::kMouseMove;
-      out.x = ev.motion.x;
-      out.y = ev.motion.y;
-      ToGame(out.x, out.y);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      out.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputEventType::kMouseDown : InputEventType::kMouseUp;
-      out.button = ev.button.button == SDL_BUTTON_LEFT    ? MouseButton::kLeft
-                   : ev.button.button == SDL_BUTTON_RIGHT ? MouseButton::kRight
-                                                          : MouseButton::kMiddle;
-      out.x = ev.button.x;
-      out.y = ev.button.y;
-      ToGame(out.x, out.y);
-      break;
-    case SDL_MOUSEWHEEL:
-      out.type = InputEventType::kWheel;
-      out.wheel_delta = ev.wheel.y * 120 * (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      out.type = ev.type == SDL_KEYDOWN ? InputEventType::kKeyDown : InputEventType::kKeyUp;
-      out.key = VirtualKey(ev.key.keysym.sym);
-      if (out.key == 0) return;
+    case SDL_QUIT: {
+      InputEvent out;
+      out.type = InputEventType::kClose;
       pending_.push_back(out);
-      // Keys that type a control character, as the system's key translation does.
-      int ch = out.key == vk::kReturn   ? '\r'
-               : out.key == vk::kEscape ? 0x1B
-               : out.key == vk::kTab    ? '\t'
-               : out.key == vk::kBack   ? 0x08
-                                        : 0;
-      if (ev.type == SDL_KEYDOWN && ch != 0) {
-        InputEvent c;
-        c.type = InputEventType::kChar;
-        c.ch = ch;
-        pending_.push_back(c);
-      }
       return;
     }
+    case SDL_WINDOWEVENT:
+      switch (ev.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: {
+          InputEvent out;
+          out.type = InputEventType::kClose;
+          pending_.push_back(out);
+          return;
+        }
+        case SDL_WINDOWEVENT_FOCUS_LOST: ApplyMenuResult(menu_.Close()); return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          int w = 0, h = 0;
+          SDL_GetWindowSize(window_, &w, &h);
+          menu_.SetWindowWidth(w);
+          Redraw();
+          return;
+        }
+        case SDL_WINDOWEVENT_LEAVE: UpdateCursor(false); return;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED: Redraw(); return;
+        default: return;
+      }
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: TranslateMouse(ev); return;
+    case SDL_MOUSEWHEEL: {
+      InputEvent out;
+      out.type = InputEventType::kWheel;
+      out.wheel_delta = ev.wheel.y * 120 * (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
+      pending_.push_back(out);
+      return;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: TranslateKey(ev); return;
     case SDL_TEXTINPUT: {
+      // The text of a key the menu took (an access letter) is not typed into the game.
+      if (swallow_text_ || (MenuVisible() && menu_.active())) return;
       std::string sjis = Utf8ToSjis(ev.text.text);
       for (char b : sjis) {
         InputEvent c;
@@ -247,16 +596,34 @@ void SdlPlatform::Translate(const SDL_Event& ev) {
     }
     default: return;
   }
-  pending_.push_back(out);
+}
+
+// A full pump is a dozen system calls. With the X connection at hand it is needed only when
+// something may be waiting in memory rather than on the socket (SDL's queue, Xlib's queue) and,
+// to be safe against anything else that reads the socket, at least every kFullPumpMs.
+bool SdlPlatform::NeedPump() {
+  constexpr uint32_t kFullPumpMs = 30;
+  if (x11_fd_ < 0 || SDL_GetTicks() - last_pump_ms_ >= kFullPumpMs) return true;
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  return X11EventsBuffered(window_);
 }
 
 void SdlPlatform::Pump() {
+  last_pump_ms_ = SDL_GetTicks();
   SDL_Event ev;
   while (SDL_PollEvent(&ev) != 0) Translate(ev);
+  AnimateCursor();
 }
 
 bool SdlPlatform::PollEvent(InputEvent& event) {
-  Pump();
+  // A sleep that ran out has just found nothing new: asking the X server again at once would
+  // only add a round of system calls to every pass of an idle wait.
+  if (queue_drained_ && !NeedPump()) {
+    queue_drained_ = false;
+    AnimateCursor();
+  } else {
+    Pump();
+  }
   if (pending_.empty()) return false;
   event = pending_.front();
   pending_.pop_front();
@@ -275,6 +642,7 @@ bool SdlPlatform::TakePendingLeftButtonUp() {
 }
 
 bool SdlPlatform::IsKeyDown(int vk_code) {
+  // Keys held while another window has the focus are not the game's.
   if (window_ == nullptr || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) == 0) return false;
   SDL_Scancode sc = ScancodeOf(vk_code);
   if (sc == SDL_SCANCODE_UNKNOWN) return false;
@@ -287,7 +655,31 @@ bool SdlPlatform::IsKeyDown(int vk_code) {
 
 uint32_t SdlPlatform::NowMs() { return SDL_GetTicks(); }
 
-void SdlPlatform::SleepMs(uint32_t ms) { SDL_Delay(ms); }
+// Sleeps until input comes or the time is up, so that input ends the sleep at once and an idle
+// wait costs next to nothing. Events that were already waiting do not cut it short (a caller
+// that sleeps without polling would otherwise spin).
+void SdlPlatform::SleepMs(uint32_t ms) {
+  const uint32_t start = SDL_GetTicks();
+  // Whatever Xlib or SDL hold already is taken first: a wait on the connection alone would not
+  // see it.
+  if (NeedPump()) Pump();
+  const size_t before = pending_.size();
+  queue_drained_ = false;
+  for (;;) {
+    const uint32_t elapsed = SDL_GetTicks() - start;
+    if (elapsed >= ms) return;
+    const int left = static_cast<int>(ms - elapsed);
+    const bool woken = x11_fd_ >= 0 ? WaitReadable(x11_fd_, left) : SDL_WaitEventTimeout(nullptr, left) != 0;
+    if (!woken) {
+      // Nothing came: the queues are as empty as the pump above left them.
+      queue_drained_ = true;
+      continue;
+    }
+    queue_drained_ = false;
+    Pump();
+    if (pending_.size() > before) return;
+  }
+}
 
 MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
                                              MessageBoxButtons buttons, MessageBoxIcon icon) {

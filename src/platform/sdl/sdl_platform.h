@@ -1,18 +1,26 @@
-// The SDL backend: a real window, mouse and keyboard. Full screen keeps the game's aspect
-// ratio (letterboxed and scaled); the game's own coordinates never change.
+// The SDL backend: a real window, mouse and keyboard. The menu bar is drawn here, in a strip
+// above the game area (windowed) or floating over the top edge (full screen, when attached).
+// Full screen keeps the game's aspect ratio (letterboxed and scaled); the game's own
+// coordinates never change.
 #pragma once
 
 #include <deque>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/cursor_file.h"
 #include "platform/platform.h"
 #include "platform/process_helpers.h"
+#include "platform/sdl/menu_bar.h"
+#include "platform/sdl/menu_font.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Cursor;
 union SDL_Event;
 
 namespace kv {
@@ -24,6 +32,8 @@ class SdlPlatform final : public Platform {
   // False (with SDL's reason) when SDL could not start its video subsystem.
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
+  // The menu as laid out (for tools and tests that drive the window from outside).
+  const MenuBarModel& menu_bar() const { return menu_; }
 
   void CreateMainWindow(int width, int height) override;
   void ResizeClientArea(int width, int height) override;
@@ -33,6 +43,15 @@ class SdlPlatform final : public Platform {
   void DestroyMainWindow() override;
   void Present(const FrameView& frame) override;
   int DisplayBitsPerPixel() override;
+
+  void SetMenuBar(const std::vector<MenuItem>& bar) override;
+  void SetMenuBarAttached(bool attached) override;
+  void MinimizeWindow() override;
+
+  void GetMousePosition(int& x, int& y) override;
+  void WarpMouse(int x, int y) override;
+  bool SetCursorImage(std::span<const uint8_t> file) override;
+  void ResetCursorImage() override;
 
   bool PollEvent(InputEvent& event) override;
   bool TakePendingLeftButtonUp() override;
@@ -62,10 +81,27 @@ class SdlPlatform final : public Platform {
 
  private:
   void Pump();
+  bool NeedPump();
   void Translate(const SDL_Event& ev);
+  void TranslateMouse(const SDL_Event& ev);
+  void TranslateKey(const SDL_Event& ev);
+  void ApplyMenuResult(const MenuResult& r);
   void Redraw();
+  void DrawMenu();
+  void DrawText(const std::string& utf8, int x, int y, uint8_t r, uint8_t g, uint8_t b);
+  void ClearLabelCache();
+  // The menu's strip above the game area (windowed mode with a bar only).
+  int Strip() const;
+  bool MenuVisible() const;
+  // Sizes the window to the game area plus the strip and centres it.
+  void FitWindow();
+  MenuRect Viewport() const;
   // Window coordinates to game coordinates (full screen scales and letterboxes).
   void ToGame(int& x, int& y) const;
+  void FreeCursors();
+  // Shows the custom cursor over the game area and the arrow over the menu.
+  void UpdateCursor(bool over_game);
+  void AnimateCursor();
 
   bool ok_ = false;
   std::string error_;
@@ -76,6 +112,23 @@ class SdlPlatform final : public Platform {
   int height_ = 0;
   std::vector<uint8_t> staging_;  // the last frame, top row first
   std::deque<InputEvent> pending_;
+  bool fullscreen_ = false;
+  bool menu_attached_ = true;
+  std::unique_ptr<MenuFont> font_;
+  MenuBarModel menu_;
+  std::map<std::string, SDL_Texture*> labels_;  // white text with coverage as alpha
+  int x11_fd_ = -1;                             // the X connection, when SDL runs on X11
+  uint32_t last_pump_ms_ = 0;
+  bool queue_drained_ = false;                  // the last sleep ended on a timeout, SDL's queue empty
+  bool swallow_text_ = false;                   // the key that typed it went to the menu
+  bool swallow_up_[3] = {false, false, false};  // the press went to the menu (left, right, middle)
+  // The custom cursor: one SDL cursor per frame, the steps, and where the animation is.
+  std::vector<uint8_t> cursor_file_;
+  CursorImage cursor_image_;
+  std::vector<SDL_Cursor*> cursors_;
+  size_t cursor_step_ = 0;
+  uint32_t cursor_step_start_ms_ = 0;
+  bool cursor_shown_ = false;  // the custom cursor is the one set (not the arrow)
   InstanceLock lock_;
   ProgramLauncher launcher_;
   std::filesystem::path temp_folder_;
