@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
-# Drives the real SDL window under Xvfb. The demo's window appears with its caption at the size
-# its header asks for (plus the menu strip when the engine gives it a bar), clicks sent through
-# the X server advance its waits, and it ends with 0. Then the menu probe (a backend window with
-# the game's menu bar that prints what the engine would receive) is worked by mouse and keys:
+# Drives the real SDL window under Xvfb. A small game's window appears with its caption at the
+# size its header asks for plus the menu strip; clicks sent through the X server end its click
+# waits (it changes its caption after three); then the game's own menu bar, worked with F10,
+# the arrow keys and Enter, chooses "選択肢まで進む", and skip mode runs the game through its
+# remaining waits to the end with status 0. Then the menu probe (a backend window with the
+# game's menu bar that prints what the engine would receive) is worked by mouse and keys:
 # game clicks arrive in game coordinates below the strip, pop-ups open and their items are
 # chosen, a nested pop-up is entered, access letters and F10 work, the pointer can be warped,
 # and a cursor file is taken. Last, under a window manager (openbox; that part is skipped
 # without one, as full screen needs one to honour the request), full screen: the game is scaled
 # between black bars, positions map back to the game's coordinates, the bar stays away until
 # attached, and windowed mode comes back at the old size.
-# Usage: sdl_window_test.sh KESTROVAN GAME_DIR [MENU_PROBE]
+# Usage: sdl_window_test.sh KESTROVAN [MENU_PROBE]
 # (exits 77, "skipped", without Xvfb or xdotool)
 set -u
 kestrovan=$1
-game=$2
-probe=${3:-}
-for tool in xvfb-run xdotool; do
+probe=${2:-}
+for tool in xvfb-run xdotool python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 if [ -z "${INSIDE_XVFB:-}" ]; then
@@ -30,35 +31,69 @@ for _ in $(seq 1 100); do
   xdotool getmouselocation >/dev/null 2>&1 && break
   sleep 0.2
 done
+game=$(mktemp -d)
+trap 'rm -rf "$game"' EXIT
+# Three click waits, a caption that says they passed, then forty page waits for skip mode.
+python3 - "$game/0.txt" <<'PY'
+import sys
+script = """;mode800
+*define
+caption "Kestrovan ウィンドウ"
+game
+*start
+textspeed 0
+いち@
+に@
+さん@
+caption "clicked"
+mov %0,0
+*more
+まだまだ\\
+add %0,1
+if %0<40 goto *more
+end
+"""
+open(sys.argv[1], "wb").write(script.encode("cp932"))
+PY
 log=$(mktemp)
 "$kestrovan" "$game" >"$log" 2>&1 &
 pid=$!
+stop() { echo "$1"; cat "$log"; kill "$pid" 2>/dev/null; exit 1; }
 wid=
 for _ in $(seq 1 300); do
   wid=$(xdotool search --name "Kestrovan" 2>/dev/null | head -1)
   [ -n "$wid" ] && break
   sleep 0.1
 done
-[ -n "$wid" ] || { echo "no window appeared"; cat "$log"; kill "$pid" 2>/dev/null; exit 1; }
+[ -n "$wid" ] || stop "no window appeared"
 name=$(xdotool getwindowname "$wid")
-[ "$name" = "Kestrovan デモ" ] || { echo "caption is '$name'"; kill "$pid"; exit 1; }
+[ "$name" = "Kestrovan ウィンドウ" ] || stop "caption is '$name'"
 geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry)
-case "$geometry" in *800x600* | *800x6[0-3][0-9]*) ;; *) echo "window is $geometry, not 800x600"; kill "$pid"; exit 1;; esac
-# The first click after a window appears can be lost: move first, then click until it ends.
-xdotool mousemove --window "$wid" 200 200
+case "$geometry" in *800x6[0-3][0-9]*) ;; *) stop "window is $geometry, not 800x600 plus the menu strip";; esac
+xdotool windowfocus --sync "$wid" 2>/dev/null
+# The first click after a window appears can be lost: move first, then click until the
+# caption says the three waits passed.
+xdotool mousemove --window "$wid" 200 300
 sleep 0.3
 for _ in $(seq 1 20); do
-  kill -0 "$pid" 2>/dev/null || break
+  [ "$(xdotool getwindowname "$wid")" = "clicked" ] && break
   xdotool click 1
   sleep 0.3
 done
-if kill -0 "$pid" 2>/dev/null; then
-  echo "the game did not end after 20 clicks"; cat "$log"; kill "$pid"; exit 1
-fi
+[ "$(xdotool getwindowname "$wid")" = "clicked" ] || stop "three clicks did not pass the waits"
+# The menu bar by keyboard: F10, right to the sixth title "選択肢まで進む", Enter.
+xdotool key F10
+sleep 0.2
+xdotool key Right Right Right Right Right Return
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && stop "skip mode from the menu did not run the game to its end"
 wait "$pid"
 status=$?
-[ "$status" -eq 0 ] || { echo "exit status $status"; cat "$log"; exit 1; }
-echo "demo: ok"
+[ "$status" -eq 0 ] || stop "exit status $status"
+echo "game window: ok"
 [ -n "$probe" ] || exit 0
 
 # --- the menu bar ---

@@ -283,7 +283,10 @@ void cmd_getpage(Engine& e) { e.waits.keys.page = true; }
 void cmd_getinsert(Engine& e) { e.waits.keys.insert = true; }
 void cmd_getzxc(Engine& e) { e.waits.keys.zxc = true; }
 void cmd_getcursor(Engine& e) { e.waits.keys.cursor_keys = true; }
-void cmd_getfunction(Engine& e) { e.waits.keys.function_keys = true; }
+void cmd_getfunction(Engine& e) {
+  e.waits.keys.function_keys = true;
+  e.platform.SetF10OpensMenu(false);  // the button waits take F10 from now on
+}
 void cmd_gettab(Engine& e) { e.waits.keys.tab = true; }
 void cmd_getenter(Engine& e) { e.waits.keys.enter = true; }
 void cmd_getskipoff(Engine& e) { e.waits.keys.skip_change = true; }

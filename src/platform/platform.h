@@ -201,6 +201,8 @@ class Platform {
   // Drops the left-button releases and typed characters already waiting, so that input given
   // before a wait began does not end it.
   virtual void DiscardPendingClicksAndCharacters() {}
+  // Whether F10 opens the menu bar (the default); off while the game takes the function keys.
+  virtual void SetF10OpensMenu(bool opens) { (void)opens; }
   // Whether a key is held down right now (virtual-key code).
   virtual bool IsKeyDown(int vk) = 0;
   // Called by a wait for the player on each pass in which nothing answered it.

@@ -509,7 +509,8 @@ void SdlPlatform::TranslateKey(const SDL_Event& ev) {
   const int key = VirtualKey(ev.key.keysym.sym);
   if (key == 0) return;
   // A detached bar hears only Alt: its release may bring the bar back (the engine attaches it).
-  if (!menu_.empty() && (MenuVisible() || key == vk::kMenu)) {
+  const bool menu_key = !(key == vk::kF10 && !f10_opens_menu_ && !menu_.active());
+  if (!menu_.empty() && menu_key && (MenuVisible() || key == vk::kMenu)) {
     const MenuResult r = down ? menu_.KeyDown(key, (ev.key.keysym.mod & KMOD_ALT) != 0) : menu_.KeyUp(key);
     ApplyMenuResult(r);
     if (down) swallow_text_ = r.consumed;
@@ -628,6 +629,13 @@ bool SdlPlatform::PollEvent(InputEvent& event) {
   event = pending_.front();
   pending_.pop_front();
   return true;
+}
+
+void SdlPlatform::DiscardPendingClicksAndCharacters() {
+  Pump();
+  std::erase_if(pending_, [](const InputEvent& ev) {
+    return (ev.type == InputEventType::kMouseUp && ev.button == MouseButton::kLeft) || ev.type == InputEventType::kChar;
+  });
 }
 
 bool SdlPlatform::TakePendingLeftButtonUp() {

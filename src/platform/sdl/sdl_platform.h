@@ -55,6 +55,8 @@ class SdlPlatform final : public Platform {
 
   bool PollEvent(InputEvent& event) override;
   bool TakePendingLeftButtonUp() override;
+  void DiscardPendingClicksAndCharacters() override;
+  void SetF10OpensMenu(bool opens) override { f10_opens_menu_ = opens; }
   bool IsKeyDown(int vk) override;
   WaitVerdict OnPlayerWait(PlayerWaitKind) override { return WaitVerdict::kKeepWaiting; }
 
@@ -121,6 +123,7 @@ class SdlPlatform final : public Platform {
   uint32_t last_pump_ms_ = 0;
   bool queue_drained_ = false;                  // the last sleep ended on a timeout, SDL's queue empty
   bool swallow_text_ = false;                   // the key that typed it went to the menu
+  bool f10_opens_menu_ = true;                  // off while the game takes the function keys
   bool swallow_up_[3] = {false, false, false};  // the press went to the menu (left, right, middle)
   // The custom cursor: one SDL cursor per frame, the steps, and where the animation is.
   std::vector<uint8_t> cursor_file_;
