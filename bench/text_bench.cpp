@@ -1,6 +1,11 @@
 // Text figures on a 640 x 480 scene: a full 23 x 16 page of 26 x 26 glyphs with shadow drawn
-// from a warm glyph cache (blending only), and one glyph drawn cold (FreeType and the filter).
+// from a warm glyph cache (blending only), the same page shown as text lines in instant mode
+// (layout, glyphs, window presentation and the page clear), and one glyph drawn cold
+// (FreeType and the filter).
 #include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
 
 #include "graphics/compositor.h"
 #include "graphics/pixel_ops.h"
@@ -8,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
 #include "text/glyphs.h"
+#include "text/text_display.h"
 
 namespace kv {
 namespace {
@@ -51,6 +57,33 @@ void BM_TextPageWarm(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * s.e.text.columns * s.e.text.rows);
 }
 BENCHMARK(BM_TextPageWarm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Sixteen text lines of 23 characters each in instant mode, then the page clear.
+void BM_TextPageShowTextLines(benchmark::State& state) {
+  TextScene s;
+  s.e.text.speed = 0;
+  std::vector<std::string> lines;
+  for (int line = 0; line < s.e.text.rows; ++line) {
+    std::string text;
+    for (int col = 0; col < s.e.text.columns; ++col) {
+      auto [a, b] = TextScene::Char(line * s.e.text.columns + col);
+      text += static_cast<char>(a);
+      text += static_cast<char>(b);
+    }
+    lines.push_back(text);
+  }
+  auto page = [&] {
+    for (const std::string& line : lines) ShowTextLine(s.e, line);
+    ClearPage(s.e);
+  };
+  page();  // warms the cache and puts the window on the screen
+  for (auto _ : state) {
+    page();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * s.e.text.columns * s.e.text.rows);
+}
+BENCHMARK(BM_TextPageShowTextLines)->Unit(benchmark::kMillisecond);
 
 void BM_TextGlyphCold(benchmark::State& state) {
   TextScene s;
