@@ -9,9 +9,11 @@
 
 #include "graphics/compositor.h"
 #include "graphics/pixel_ops.h"
+#include "common/sjis.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
+#include "script/script_error.h"
 #include "text/glyphs.h"
 #include "text/text_display.h"
 
@@ -72,11 +74,17 @@ void BM_TextPageShowTextLines(benchmark::State& state) {
     }
     lines.push_back(text);
   }
+  lines.back() += '/';  // the last line keeps the pen on it: a new line there would overflow
   auto page = [&] {
     for (const std::string& line : lines) ShowTextLine(s.e, line);
     ClearPage(s.e);
   };
-  page();  // warms the cache and puts the window on the screen
+  try {
+    page();  // warms the cache and puts the window on the screen
+  } catch (const ScriptErrorRaised& error) {
+    state.SkipWithError(SjisToUtf8(error.message).c_str());
+    return;
+  }
   for (auto _ : state) {
     page();
     benchmark::ClobberMemory();
