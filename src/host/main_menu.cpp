@@ -133,6 +133,7 @@ void RequestSkipMode(Engine& e) {
 }
 
 void HandleMenuCommand(Engine& e, int command) {
+  e.platform.Observe({"menu", {{"command", int64_t{command}}}});
   HostState& h = e.host;
   if (command >= 0 && command < menu::kFontItemCount) {
     if (static_cast<size_t>(command) < h.font_names.size()) {

@@ -111,6 +111,14 @@ TEST(MenuCommands, SwitchStateAndMoveTheCheckMarks) {
   EXPECT_TRUE(Checked(back, 40014));
 }
 
+TEST(MenuCommands, TheTranscriptRecordsChosenAndPostedCommands) {
+  EngineHarness h;
+  ASSERT_EQ(RunWithInput(h, "menu 40016", "autoclick 0\n").outcome, EngineOutcome::kEnded);
+  EXPECT_EQ(h.EventField("menu", "command", 0), "40008");  // posted by autoclick
+  EXPECT_EQ(h.EventField("menu", "command", 1), "40016");
+  EXPECT_EQ(h.EventField("menu", "command", 2), "<none>");
+}
+
 TEST(MenuCommands, FontItemsSetTheDefaultFont) {
   EngineHarness h;
   h.Script(
