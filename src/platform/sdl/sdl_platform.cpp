@@ -130,6 +130,7 @@ void SdlPlatform::CreateMainWindow(int width, int height) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width, height);
   staging_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
+  texture_stale_ = true;
   SDL_StartTextInput();
   x11_fd_ = X11ConnectionFd(window_);
 }
@@ -144,6 +145,7 @@ void SdlPlatform::ResizeClientArea(int width, int height) {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width, height);
   }
   staging_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
+  texture_stale_ = true;
 }
 
 void SdlPlatform::SetWindowTitle(std::string_view title_sjis) {
@@ -222,12 +224,24 @@ void SdlPlatform::Present(const FrameView& frame) {
                   static_cast<size_t>(right - left + 1) * 3);
     }
   }
-  Redraw();
+  texture_stale_ = true;
+  if (SDL_GetTicks() - last_redraw_ms_ >= kFrameMs) {
+    Redraw();
+  } else {
+    redraw_pending_ = true;
+  }
+}
+
+void SdlPlatform::FlushRedraw() {
+  if (redraw_pending_ && SDL_GetTicks() - last_redraw_ms_ >= kFrameMs) Redraw();
 }
 
 void SdlPlatform::Redraw() {
+  last_redraw_ms_ = SDL_GetTicks();
+  redraw_pending_ = false;
   if (renderer_ == nullptr || texture_ == nullptr) return;
-  SDL_UpdateTexture(texture_, nullptr, staging_.data(), width_ * 3);
+  if (texture_stale_) SDL_UpdateTexture(texture_, nullptr, staging_.data(), width_ * 3);
+  texture_stale_ = false;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   const MenuRect v = Viewport();
@@ -617,6 +631,7 @@ void SdlPlatform::Pump() {
 }
 
 bool SdlPlatform::PollEvent(InputEvent& event) {
+  FlushRedraw();
   // A sleep that ran out has just found nothing new: asking the X server again at once would
   // only add a round of system calls to every pass of an idle wait.
   if (queue_drained_ && !NeedPump()) {
@@ -674,9 +689,14 @@ void SdlPlatform::SleepMs(uint32_t ms) {
   const size_t before = pending_.size();
   queue_drained_ = false;
   for (;;) {
+    FlushRedraw();
     const uint32_t elapsed = SDL_GetTicks() - start;
     if (elapsed >= ms) return;
-    const int left = static_cast<int>(ms - elapsed);
+    int left = static_cast<int>(ms - elapsed);
+    // Wake for a frame that is held back, so that it shows on time.
+    if (redraw_pending_) {
+      left = std::clamp(static_cast<int>(last_redraw_ms_ + kFrameMs - SDL_GetTicks()), 0, left);
+    }
     const bool woken = x11_fd_ >= 0 ? WaitReadable(x11_fd_, left) : SDL_WaitEventTimeout(nullptr, left) != 0;
     if (!woken) {
       // Nothing came: the queues are as empty as the pump above left them.
@@ -691,6 +711,7 @@ void SdlPlatform::SleepMs(uint32_t ms) {
 
 MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
                                              MessageBoxButtons buttons, MessageBoxIcon icon) {
+  if (redraw_pending_) Redraw();  // the box sits over the latest frame
   const std::string title = SjisToUtf8(title_sjis);
   const std::string text = SjisToUtf8(text_sjis);
   std::vector<SDL_MessageBoxButtonData> data;

@@ -62,7 +62,7 @@ class SdlPlatform final : public Platform {
 
   uint32_t NowMs() override;
   void SleepMs(uint32_t ms) override;
-  void Heartbeat() override {}
+  void Heartbeat() override { FlushRedraw(); }
   bool DeadlineReached() override { return false; }
   LocalDateTime LocalTime() override;
 
@@ -89,6 +89,8 @@ class SdlPlatform final : public Platform {
   void TranslateKey(const SDL_Event& ev);
   void ApplyMenuResult(const MenuResult& r);
   void Redraw();
+  // Redraws now when a held-back frame is due.
+  void FlushRedraw();
   void DrawMenu();
   void DrawText(const std::string& utf8, int x, int y, uint8_t r, uint8_t g, uint8_t b);
   void ClearLabelCache();
@@ -121,6 +123,12 @@ class SdlPlatform final : public Platform {
   std::map<std::string, SDL_Texture*> labels_;  // white text with coverage as alpha
   int x11_fd_ = -1;                             // the X connection, when SDL runs on X11
   uint32_t last_pump_ms_ = 0;
+  // Frames come as fast as the engine draws them (one per character while skipping); the
+  // window is redrawn at most once per kFrameMs, and a frame held back shows within that time.
+  static constexpr uint32_t kFrameMs = 15;
+  uint32_t last_redraw_ms_ = 0;
+  bool redraw_pending_ = false;
+  bool texture_stale_ = true;                   // staging_ holds pixels the texture does not have yet
   bool queue_drained_ = false;                  // the last sleep ended on a timeout, SDL's queue empty
   bool swallow_text_ = false;                   // the key that typed it went to the menu
   bool f10_opens_menu_ = true;                  // off while the game takes the function keys
