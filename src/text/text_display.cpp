@@ -78,15 +78,8 @@ bool IsClickChar(const TextWindow& t, SjisChar c) {
   return false;
 }
 
-// The longest prefix of `text` of at most `limit` bytes that does not split a character.
 std::string_view WholeCharacters(std::string_view text, size_t limit) {
-  size_t cut = 0;
-  while (cut < text.size()) {
-    size_t step = IsSjisLeadByte(text[cut]) ? 2 : 1;
-    if (cut + step > limit || cut + step > text.size()) break;
-    cut += step;
-  }
-  return text.substr(0, cut);
+  return text.substr(0, SjisPrefixLength(text, limit));
 }
 
 // Hands a click or page wait to the `textgosub` routine: the script resumes at ScriptPos.
