@@ -32,18 +32,10 @@ int MenuSpeed(const TextWindow& t) { return t.menu_speeds[std::clamp(t.menu_spee
 int CurrentSpeed(const TextWindow& t) { return t.speed == -1 ? MenuSpeed(t) : t.speed; }
 bool IsInstant(const TextWindow& t) { return t.speed == 0 || (t.speed == -1 && MenuSpeed(t) == 0); }
 
-Rect Enlarged(const Engine& e, Rect r, int by) {
-  r.right = std::min(r.right + by, e.host.screen_width - 1);
-  r.bottom = std::min(r.bottom + by, e.host.screen_height - 1);
-  return r;
-}
-
-bool IsEmpty(const Rect& r) { return r.right < r.left || r.bottom < r.top; }
-
 // The window's show and hide effect. Transitions other than the instant one arrive later; until
 // then the change is shown at once whatever `windoweffect` says.
 void RunWindowEffect(Engine& e, const Rect& area) {
-  if (!IsEmpty(area)) ShowArea(e, area);
+  if (!area.Empty()) ShowArea(e, area);
 }
 
 // Pen arithmetic runs in 64 bits: `locate` and `setwindow` take any number, and a position far
@@ -185,7 +177,7 @@ class LineRun {
     if (!instant_ || !drew_) return;
     drew_ = false;
     Rect r = ClampedWindowRect(e_);
-    if (!IsEmpty(r)) PresentDisplayArea(e_, r);
+    if (!r.Empty()) PresentDisplayArea(e_, r);
   }
 
   void UpdateInstant() {
@@ -560,6 +552,20 @@ void PenPixel(const TextWindow& t, int& x, int& y) {
   y = static_cast<int32_t>(y64);
 }
 
+Rect EnlargedWindowRect(const Engine& e, int enlarge) {
+  Rect r = ClampedWindowRect(e);
+  r.right = std::min(r.right + enlarge, e.host.screen_width - 1);
+  r.bottom = std::min(r.bottom + enlarge, e.host.screen_height - 1);
+  return r;
+}
+
+void RedrawWindowArea(Engine& e, int enlarge) {
+  const Rect r = EnlargedWindowRect(e, enlarge);
+  if (r.Empty()) return;
+  Compose(e, &r);
+  ShowArea(e, r);
+}
+
 // A vertical page has `columns` lines of `rows` characters; the overflow check follows the
 // direction so that a vertical page is bounded by its own number of lines.
 int LinesPerPage(const TextWindow& t) { return t.vertical ? t.columns : t.rows; }
@@ -576,7 +582,7 @@ void ShowTextLine(Engine& e, std::string_view text, const std::vector<int>* sour
     e.platform.SetWindowTitle(skipping ? std::string("---") : LocateOffset(e, e.script.pos).file_and_line);
   }
   t.line_char_count = static_cast<int>(text.size() / 2);
-  if (IsEmpty(ClampedWindowRect(e))) return;
+  if (ClampedWindowRect(e).Empty()) return;
   if (!t.window_shown) ShowTextWindow(e, 2);
   LineRun run(e, text, source_ends);
   if (run.Run() && t.pen_col != 0) NewLine(e);
@@ -601,12 +607,7 @@ void ClearPage(Engine& e) {
   t.skip_rest_of_page = false;
   ClearTextLayer(e);
   t.font_name = t.default_font_name;
-  if (t.window_shown) {
-    const Rect r = Enlarged(e, ClampedWindowRect(e), 2);
-    if (IsEmpty(r)) return;
-    Compose(e, &r);
-    ShowArea(e, r);
-  }
+  if (t.window_shown) RedrawWindowArea(e, 2);
 }
 
 void HideTextWindow(Engine& e, bool force) {
@@ -615,8 +616,8 @@ void HideTextWindow(Engine& e, bool force) {
   if (t.erase_mode == 0 && !force) return;
   t.window_shown = false;
   e.scene.window_in_scene = false;
-  const Rect r = Enlarged(e, ClampedWindowRect(e), 2);
-  if (IsEmpty(r)) return;
+  const Rect r = EnlargedWindowRect(e, 2);
+  if (r.Empty()) return;
   Compose(e, &r);
   RunWindowEffect(e, r);
 }
@@ -625,9 +626,9 @@ void ShowTextWindow(Engine& e, int enlarge) {
   TextWindow& t = e.text;
   e.scene.window_in_scene = true;
   // Drawing the background marks the window as shown; it is not drawn while textmode is 0.
-  if (t.textmode != 0 && !IsEmpty(ClampedWindowRect(e))) t.window_shown = true;
+  if (t.textmode != 0 && !ClampedWindowRect(e).Empty()) t.window_shown = true;
   Compose(e, nullptr);
-  RunWindowEffect(e, Enlarged(e, ClampedWindowRect(e), enlarge));
+  RunWindowEffect(e, EnlargedWindowRect(e, enlarge));
 }
 
 void HideTextWindowForPictures(Engine& e, bool standing_picture_command) {
