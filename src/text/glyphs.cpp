@@ -326,12 +326,15 @@ void SelectTextFont(Engine& e) {
   Source(e).Prepare(WindowFont(t, t.font_w, t.font_h, t.bold != 0, t.vertical));
 }
 
-void DrawGlyph(Engine& e, int x, int y, uint8_t first, uint8_t second, TextColour colour) {
+Rect DrawGlyph(Engine& e, int x, int y, uint8_t first, uint8_t second, TextColour colour) {
   const TextWindow& t = e.text;
+  const Shadow shadow = TextShadow(t, t.shadow);
   const GlyphFont font = WindowFont(t, t.font_w, t.font_h, t.bold != 0, t.vertical);
   const CoverageCell* cell = Coverage(e, font, t.bold != 0, first, second);
-  if (cell == nullptr || !e.scene.display_buffer.HasBitmap()) return;
-  BlendCell(e, e.scene.display_buffer, *cell, x, y, colour, TextShadow(t, t.shadow), t.shade_dx, t.shade_dy);
+  if (cell != nullptr && e.scene.display_buffer.HasBitmap()) {
+    BlendCell(e, e.scene.display_buffer, *cell, x, y, colour, shadow, t.shade_dx, t.shade_dy);
+  }
+  return GlyphArea(e, x, y, t.font_w, t.font_h, shadow);
 }
 
 void DrawRuby(Engine& e, int x, int y, std::string_view ruby, int area_width, TextColour colour) {

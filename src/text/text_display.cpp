@@ -276,11 +276,11 @@ class LineRun {
     }
     RecordPageText(e_, std::string_view(bytes, 2));
     const uint32_t start_ms = e_.platform.NowMs();
-    DrawGlyph(e_, static_cast<int>(px_), static_cast<int>(py_), b1, b2, DrawColour());
+    const Rect cell = DrawGlyph(e_, static_cast<int>(px_), static_cast<int>(py_), b1, b2, DrawColour());
     if (instant_) {
       drew_ = true;
     } else {
-      PresentDisplayArea(e_, CellRect());
+      PresentDisplayArea(e_, cell);
     }
     Delay(start_ms);
 
@@ -312,20 +312,6 @@ class LineRun {
       e_.script.pos = (*source_ends_)[i_ - 1];
     }
     return page ? PageWaitHere() : ClickWaitHere();
-  }
-
-  // The cell just drawn, with the room its shadow takes.
-  Rect CellRect() const {
-    int64_t left = px_, top = py_, right = px_ + t_.font_w - 1, bottom = py_ + t_.font_h - 1;
-    if (t_.shadow && t_.shade_on) {
-      left = std::min(left, left + t_.shade_dx);
-      right = std::max(right, right + t_.shade_dx);
-      top = std::min(top, top + t_.shade_dy);
-      bottom = std::max(bottom, bottom + t_.shade_dy);
-    } else if (t_.shadow) {
-      right += 1;
-    }
-    return {Narrow(left), Narrow(top), Narrow(right), Narrow(bottom)};
   }
 
   size_t ReadDigits(size_t k, int64_t& value) const {
