@@ -142,6 +142,16 @@ std::string Utf8ToSjis(std::string_view utf8) {
   return out;
 }
 
+size_t SjisPrefixLength(std::string_view text, size_t max) {
+  size_t cut = 0;
+  while (cut < text.size()) {
+    const size_t step = IsSjisLeadByte(text[cut]) && cut + 1 < text.size() ? 2 : 1;
+    if (cut + step > max) break;
+    cut += step;
+  }
+  return cut;
+}
+
 std::string SjisAsciiLower(std::string_view sjis) {
   std::string out(sjis);
   for (size_t i = 0; i < out.size(); ++i) {

@@ -24,6 +24,10 @@ std::string SjisToUtf8(std::string_view sjis);
 // Converts UTF-8 text to Shift_JIS; characters without a Shift_JIS form become "?".
 std::string Utf8ToSjis(std::string_view utf8);
 
+// The length of the longest prefix of `text` of at most `max` bytes that does not split a
+// double-byte character. A lead byte in the last place has no partner and counts as one byte.
+size_t SjisPrefixLength(std::string_view text, size_t max);
+
 // Lower-cases the ASCII letters A-Z of Shift_JIS text, leaving trail bytes of double-byte
 // characters alone.
 std::string SjisAsciiLower(std::string_view sjis);

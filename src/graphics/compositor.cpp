@@ -259,7 +259,7 @@ void Compose(Engine& e, const Rect* area) {
   clip.top = std::max(clip.top, 0);
   clip.right = std::min(clip.right, ScreenW(e) - 1);
   clip.bottom = std::min(clip.bottom, ScreenH(e) - 1);
-  if (clip.right < clip.left || clip.bottom < clip.top) return;
+  if (clip.Empty()) return;
 
   if (!BackgroundCovered(e)) DrawBackground(e, clip);
   if (SpritesDrawn(e)) {

@@ -22,6 +22,7 @@ constexpr size_t kMaxDirtyParts = 8;
 struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   bool operator==(const Rect&) const = default;
+  bool Empty() const { return right < left || bottom < top; }
 };
 
 // What the loader reads besides the specification.

@@ -1,5 +1,7 @@
 // The engine's life: start-up checks, the initialisation cycle, game passes and RestartGame.
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "archive/archive.h"
 #include "common/messages.h"
@@ -20,6 +22,7 @@ namespace {
 constexpr std::string_view kInstanceLockName = "MutexDesu2";
 
 void ResetTextSwitches(TextWindow& t) {
+  const TextWindow defaults;
   t.textgosub_on = false;
   t.textgosub_label.clear();
   t.pretextgosub_on = false;
@@ -29,12 +32,10 @@ void ResetTextSwitches(TextWindow& t) {
   t.linepage2 = false;
   t.click_lines = 0;
   t.click_chars.clear();
-  t.link_colour = 0xFFFF00;
-  t.link_active_colour = 0x88FFFF;
-  t.menu_speeds[0] = 40;
-  t.menu_speeds[1] = 10;
-  t.menu_speeds[2] = 0;
-  t.sprite_font = SpriteFontSettings{};
+  t.link_colour = defaults.link_colour;
+  t.link_active_colour = defaults.link_active_colour;
+  std::copy(std::begin(defaults.menu_speeds), std::end(defaults.menu_speeds), t.menu_speeds);
+  t.sprite_font = defaults.sprite_font;
 }
 
 // One initialisation cycle: reset, load, scan labels, run the define block, show the window.

@@ -224,6 +224,8 @@ std::optional<CursorImage> ParseAniFile(std::span<const uint8_t> file) {
   }
   if (!have_header || out.frames.size() != frame_count) return {};
   if (sequence.empty() && step_count > frame_count) return {};
+  // A later header may have raised the step count above a list read before it.
+  if ((!rates.empty() && rates.size() != step_count) || (!sequence.empty() && sequence.size() != step_count)) return {};
   for (uint32_t i = 0; i < step_count; ++i) {
     const uint32_t frame = sequence.empty() ? i : sequence[i];
     if (frame >= frame_count) return {};

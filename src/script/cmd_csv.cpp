@@ -25,15 +25,7 @@ constexpr uint8_t kCsvScrambleKey = kScrambleKeyDat;
 void ClampField(std::string& field) {
   size_t nul = field.find('\0');
   if (nul != std::string::npos) field.resize(nul);
-  constexpr size_t kMax = kStringParamBufferSize - 1;
-  if (field.size() <= kMax) return;
-  size_t cut = 0;
-  while (cut < kMax) {
-    size_t step = IsSjisLeadByte(field[cut]) ? 2 : 1;
-    if (cut + step > kMax) break;
-    cut += step;
-  }
-  field.resize(cut);
+  field.resize(SjisPrefixLength(field, kStringParamBufferSize - 1));
 }
 
 // The next field: the bytes up to a "," or LF (both consumed), without CR, and for a number

@@ -54,13 +54,7 @@ std::string UpToNul(std::string text) {
 
 // Cuts text to `max` bytes without splitting a double-byte character.
 std::string CutSjis(std::string_view text, size_t max) {
-  size_t cut = 0;
-  while (cut < text.size()) {
-    size_t step = IsSjisLeadByte(text[cut]) && cut + 1 < text.size() ? 2 : 1;
-    if (cut + step > max) break;
-    cut += step;
-  }
-  return std::string(text.substr(0, cut));
+  return std::string(text.substr(0, SjisPrefixLength(text, max)));
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -86,14 +86,7 @@ bool AppendWithinLimit(std::string& text, std::string_view piece) {
   // The assembled line holds at most 499 bytes; the rest of a longer line is dropped.
   constexpr size_t kMax = kTextLineBufferSize - 1;
   if (text.size() + piece.size() > kMax) {
-    size_t room = kMax - text.size();
-    size_t cut = 0;
-    while (cut < piece.size()) {
-      size_t step = IsSjisLeadByte(piece[cut]) ? 2 : 1;
-      if (cut + step > room) break;
-      cut += step;
-    }
-    text.append(piece.substr(0, cut));
+    text.append(piece.substr(0, SjisPrefixLength(piece, kMax - text.size())));
     return false;
   }
   text.append(piece);

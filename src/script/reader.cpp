@@ -17,17 +17,7 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 uint8_t Lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
 
 // Cuts a string to at most 511 bytes without splitting a double-byte character.
-void ClampStringParam(std::string& s) {
-  constexpr size_t kMax = kStringParamBufferSize - 1;
-  if (s.size() <= kMax) return;
-  size_t cut = 0;
-  while (cut < kMax) {
-    size_t step = IsSjisLeadByte(s[cut]) ? 2 : 1;
-    if (cut + step > kMax) break;
-    cut += step;
-  }
-  s.resize(cut);
-}
+void ClampStringParam(std::string& s) { s.resize(SjisPrefixLength(s, kStringParamBufferSize - 1)); }
 
 [[noreturn]] void ExpressionError(Engine& e) { ScriptError(e, msg::kTitleError, msg::kMsgBadExpression); }
 [[noreturn]] void BracketError(Engine& e) { ScriptError(e, msg::kTitleError, msg::kMsgBracketMismatch); }

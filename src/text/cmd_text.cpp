@@ -40,22 +40,6 @@ void ReadWindowBackground(Engine& e, bool& is_picture) {
   t.back_colour = -1;
 }
 
-Rect WindowArea(const Engine& e, int enlarge) {
-  Rect r = ClampedWindowRect(e);
-  r.right = std::min(r.right + enlarge, e.host.screen_width - 1);
-  r.bottom = std::min(r.bottom + enlarge, e.host.screen_height - 1);
-  return r;
-}
-
-bool IsEmpty(const Rect& r) { return r.right < r.left || r.bottom < r.top; }
-
-void RedrawWindowArea(Engine& e, int enlarge) {
-  const Rect r = WindowArea(e, enlarge);
-  if (IsEmpty(r)) return;
-  Compose(e, &r);
-  ShowArea(e, r);
-}
-
 // Script arithmetic wraps around at 32 bits.
 int32_t WrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -105,8 +89,8 @@ void cmd_setwindow3(Engine& e) { SetWindow(e, false); }
 void cmd_setwindow2(Engine& e) {
   TextWindow& t = e.text;
   e.scene.window_in_scene = false;
-  const Rect r = WindowArea(e, 2);
-  if (!IsEmpty(r)) Compose(e, &r);
+  const Rect r = EnlargedWindowRect(e, 2);
+  if (!r.Empty()) Compose(e, &r);
   bool picture = false;
   ReadWindowBackground(e, picture);
   e.scene.window_in_scene = true;

@@ -203,7 +203,6 @@ Shadow TextShadow(const TextWindow& t, int shadow_setting) {
 Rect Intersect(const Rect& a, const Rect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
-bool Empty(const Rect& r) { return r.right < r.left || r.bottom < r.top; }
 Rect ScreenRect(const SpriteImage& image) { return {0, 0, image.Width() - 1, image.Height() - 1}; }
 Rect WindowRect(const TextWindow& t) { return {t.win_x1, t.win_y1, t.win_x2, t.win_y2}; }
 
@@ -241,7 +240,7 @@ void BackgroundInto(Engine& e, SpriteImage& dst, const Rect& area) {
 void LayerInto(Engine& e, SpriteImage& dst, const Rect& area) {
   if (!LayerReady(e, dst)) return;
   Rect r = Intersect(area, ScreenRect(dst));
-  if (Empty(r)) return;
+  if (r.Empty()) return;
   const auto& mul = MulTable::Get().v;
   TextLayer& layer = e.glyphs.layer;
   const Shadow shadow = TextShadow(e.text, e.text.shadow);
@@ -277,7 +276,7 @@ void ClearLayerArea(Engine& e, const Rect& area) {
   TextLayer& layer = e.glyphs.layer;
   if (!layer.colour.HasBitmap()) return;
   Rect r = Intersect(area, ScreenRect(layer.colour));
-  if (Empty(r)) return;
+  if (r.Empty()) return;
   const size_t n = static_cast<size_t>(r.right - r.left + 1);
   for (int y = r.top; y <= r.bottom; ++y) {
     std::memset(Pixel(layer.colour, r.left, y), 0, n * 3);
@@ -291,7 +290,7 @@ void CopySceneToDisplay(Engine& e, const Rect& area) {
   Scene& s = e.scene;
   if (!s.scene_buffer.HasBitmap() || !s.display_buffer.HasBitmap()) return;
   Rect r = Intersect(area, ScreenRect(s.display_buffer));
-  if (Empty(r)) return;
+  if (r.Empty()) return;
   const size_t n = static_cast<size_t>(r.right - r.left + 1) * 3;
   for (int y = r.top; y <= r.bottom; ++y)
     std::memcpy(Pixel(s.display_buffer, r.left, y), Pixel(s.scene_buffer, r.left, y), n);
@@ -327,12 +326,15 @@ void SelectTextFont(Engine& e) {
   Source(e).Prepare(WindowFont(t, t.font_w, t.font_h, t.bold != 0, t.vertical));
 }
 
-void DrawGlyph(Engine& e, int x, int y, uint8_t first, uint8_t second, TextColour colour) {
+Rect DrawGlyph(Engine& e, int x, int y, uint8_t first, uint8_t second, TextColour colour) {
   const TextWindow& t = e.text;
+  const Shadow shadow = TextShadow(t, t.shadow);
   const GlyphFont font = WindowFont(t, t.font_w, t.font_h, t.bold != 0, t.vertical);
   const CoverageCell* cell = Coverage(e, font, t.bold != 0, first, second);
-  if (cell == nullptr || !e.scene.display_buffer.HasBitmap()) return;
-  BlendCell(e, e.scene.display_buffer, *cell, x, y, colour, TextShadow(t, t.shadow), t.shade_dx, t.shade_dy);
+  if (cell != nullptr && e.scene.display_buffer.HasBitmap()) {
+    BlendCell(e, e.scene.display_buffer, *cell, x, y, colour, shadow, t.shade_dx, t.shade_dy);
+  }
+  return GlyphArea(e, x, y, t.font_w, t.font_h, shadow);
 }
 
 void DrawRuby(Engine& e, int x, int y, std::string_view ruby, int area_width, TextColour colour) {
@@ -410,7 +412,7 @@ int DrawStringWith(Engine& e, const StringGeometry& geo, std::string_view text, 
     const Rect cell{Clamp(x), Clamp(y64), Clamp(x + geo.font_w - 1), Clamp(y64 + geo.font_h - 1)};
     // A cell outside the clip is left out, but the pen still moves on, so that the rest of the
     // string keeps its place.
-    if (!Empty(cell) && cell.left >= geo.clip.left && cell.top >= geo.clip.top && cell.right <= geo.clip.right &&
+    if (!cell.Empty() && cell.left >= geo.clip.left && cell.top >= geo.clip.top && cell.right <= geo.clip.right &&
         cell.bottom <= geo.clip.bottom && e.scene.display_buffer.HasBitmap()) {
       if (!geo.menu) {
         // Earlier text in this cell goes from the layer too, or the recompose would bring it back.
@@ -457,7 +459,7 @@ void DrawWindowBackground(Engine& e, const Rect& area) {
   if (t.textmode == 0) return;
   t.window_shown = true;
   Rect r = Intersect(Intersect(area, WindowRect(t)), ScreenRect(e.scene.scene_buffer));
-  if (Empty(r) || !e.scene.scene_buffer.HasBitmap()) return;
+  if (r.Empty() || !e.scene.scene_buffer.HasBitmap()) return;
   BackgroundInto(e, e.scene.scene_buffer, r);
 }
 
@@ -471,7 +473,7 @@ void DrawTextWindowDirect(Engine& e) {
   SpriteImage& display = e.scene.display_buffer;
   if (t.textmode == 0 || !display.HasBitmap()) return;
   Rect r = Intersect(WindowRect(t), ScreenRect(display));
-  if (Empty(r)) return;
+  if (r.Empty()) return;
   BackgroundInto(e, display, r);
   if (!e.glyphs.backlog_showing && !t.text_hidden) LayerInto(e, display, r);
 }
@@ -479,7 +481,7 @@ void DrawTextWindowDirect(Engine& e) {
 void TintRectangle(SpriteImage& image, const Rect& area, uint32_t rgb) {
   if (!image.HasBitmap() || image.bitmap.bit_count != 24) return;
   Rect r = Intersect(area, ScreenRect(image));
-  if (Empty(r)) return;
+  if (r.Empty()) return;
   const auto& mul = MulTable::Get().v;
   const uint8_t* mb = mul[rgb & 0xFF];
   const uint8_t* mg = mul[(rgb >> 8) & 0xFF];

@@ -19,8 +19,8 @@ void SelectTextFont(Engine& e);
 
 // Draws the two bytes of one character (a double-byte character, or two single-byte ones that
 // share the cell) at the cell whose top-left is (x, y): into DisplayBuffer and the text layer.
-// Does not present; the caller shows the cell (widened by the shade distance).
-void DrawGlyph(Engine& e, int x, int y, uint8_t first, uint8_t second, TextColour colour);
+// Does not present; returns the area for the caller to show: the cell and its shadow.
+Rect DrawGlyph(Engine& e, int x, int y, uint8_t first, uint8_t second, TextColour colour);
 
 // Draws a ruby text over (horizontal) or beside (vertical) a ruby group whose top-left is
 // (x, y) and whose ruby area is `area_width` wide; shows the ruby strip.

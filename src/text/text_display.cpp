@@ -32,18 +32,10 @@ int MenuSpeed(const TextWindow& t) { return t.menu_speeds[std::clamp(t.menu_spee
 int CurrentSpeed(const TextWindow& t) { return t.speed == -1 ? MenuSpeed(t) : t.speed; }
 bool IsInstant(const TextWindow& t) { return t.speed == 0 || (t.speed == -1 && MenuSpeed(t) == 0); }
 
-Rect Enlarged(const Engine& e, Rect r, int by) {
-  r.right = std::min(r.right + by, e.host.screen_width - 1);
-  r.bottom = std::min(r.bottom + by, e.host.screen_height - 1);
-  return r;
-}
-
-bool IsEmpty(const Rect& r) { return r.right < r.left || r.bottom < r.top; }
-
 // The window's show and hide effect. Transitions other than the instant one arrive later; until
 // then the change is shown at once whatever `windoweffect` says.
 void RunWindowEffect(Engine& e, const Rect& area) {
-  if (!IsEmpty(area)) ShowArea(e, area);
+  if (!area.Empty()) ShowArea(e, area);
 }
 
 // Pen arithmetic runs in 64 bits: `locate` and `setwindow` take any number, and a position far
@@ -78,15 +70,8 @@ bool IsClickChar(const TextWindow& t, SjisChar c) {
   return false;
 }
 
-// The longest prefix of `text` of at most `limit` bytes that does not split a character.
 std::string_view WholeCharacters(std::string_view text, size_t limit) {
-  size_t cut = 0;
-  while (cut < text.size()) {
-    size_t step = IsSjisLeadByte(text[cut]) ? 2 : 1;
-    if (cut + step > limit || cut + step > text.size()) break;
-    cut += step;
-  }
-  return text.substr(0, cut);
+  return text.substr(0, SjisPrefixLength(text, limit));
 }
 
 // Hands a click or page wait to the `textgosub` routine: the script resumes at ScriptPos.
@@ -192,7 +177,7 @@ class LineRun {
     if (!instant_ || !drew_) return;
     drew_ = false;
     Rect r = ClampedWindowRect(e_);
-    if (!IsEmpty(r)) PresentDisplayArea(e_, r);
+    if (!r.Empty()) PresentDisplayArea(e_, r);
   }
 
   void UpdateInstant() {
@@ -291,11 +276,11 @@ class LineRun {
     }
     RecordPageText(e_, std::string_view(bytes, 2));
     const uint32_t start_ms = e_.platform.NowMs();
-    DrawGlyph(e_, static_cast<int>(px_), static_cast<int>(py_), b1, b2, DrawColour());
+    const Rect cell = DrawGlyph(e_, static_cast<int>(px_), static_cast<int>(py_), b1, b2, DrawColour());
     if (instant_) {
       drew_ = true;
     } else {
-      PresentDisplayArea(e_, CellRect());
+      PresentDisplayArea(e_, cell);
     }
     Delay(start_ms);
 
@@ -327,20 +312,6 @@ class LineRun {
       e_.script.pos = (*source_ends_)[i_ - 1];
     }
     return page ? PageWaitHere() : ClickWaitHere();
-  }
-
-  // The cell just drawn, with the room its shadow takes.
-  Rect CellRect() const {
-    int64_t left = px_, top = py_, right = px_ + t_.font_w - 1, bottom = py_ + t_.font_h - 1;
-    if (t_.shadow && t_.shade_on) {
-      left = std::min(left, left + t_.shade_dx);
-      right = std::max(right, right + t_.shade_dx);
-      top = std::min(top, top + t_.shade_dy);
-      bottom = std::max(bottom, bottom + t_.shade_dy);
-    } else if (t_.shadow) {
-      right += 1;
-    }
-    return {Narrow(left), Narrow(top), Narrow(right), Narrow(bottom)};
   }
 
   size_t ReadDigits(size_t k, int64_t& value) const {
@@ -567,6 +538,20 @@ void PenPixel(const TextWindow& t, int& x, int& y) {
   y = static_cast<int32_t>(y64);
 }
 
+Rect EnlargedWindowRect(const Engine& e, int enlarge) {
+  Rect r = ClampedWindowRect(e);
+  r.right = std::min(r.right + enlarge, e.host.screen_width - 1);
+  r.bottom = std::min(r.bottom + enlarge, e.host.screen_height - 1);
+  return r;
+}
+
+void RedrawWindowArea(Engine& e, int enlarge) {
+  const Rect r = EnlargedWindowRect(e, enlarge);
+  if (r.Empty()) return;
+  Compose(e, &r);
+  ShowArea(e, r);
+}
+
 // A vertical page has `columns` lines of `rows` characters; the overflow check follows the
 // direction so that a vertical page is bounded by its own number of lines.
 int LinesPerPage(const TextWindow& t) { return t.vertical ? t.columns : t.rows; }
@@ -583,7 +568,7 @@ void ShowTextLine(Engine& e, std::string_view text, const std::vector<int>* sour
     e.platform.SetWindowTitle(skipping ? std::string("---") : LocateOffset(e, e.script.pos).file_and_line);
   }
   t.line_char_count = static_cast<int>(text.size() / 2);
-  if (IsEmpty(ClampedWindowRect(e))) return;
+  if (ClampedWindowRect(e).Empty()) return;
   if (!t.window_shown) ShowTextWindow(e, 2);
   LineRun run(e, text, source_ends);
   if (run.Run() && t.pen_col != 0) NewLine(e);
@@ -608,12 +593,7 @@ void ClearPage(Engine& e) {
   t.skip_rest_of_page = false;
   ClearTextLayer(e);
   t.font_name = t.default_font_name;
-  if (t.window_shown) {
-    const Rect r = Enlarged(e, ClampedWindowRect(e), 2);
-    if (IsEmpty(r)) return;
-    Compose(e, &r);
-    ShowArea(e, r);
-  }
+  if (t.window_shown) RedrawWindowArea(e, 2);
 }
 
 void HideTextWindow(Engine& e, bool force) {
@@ -622,8 +602,8 @@ void HideTextWindow(Engine& e, bool force) {
   if (t.erase_mode == 0 && !force) return;
   t.window_shown = false;
   e.scene.window_in_scene = false;
-  const Rect r = Enlarged(e, ClampedWindowRect(e), 2);
-  if (IsEmpty(r)) return;
+  const Rect r = EnlargedWindowRect(e, 2);
+  if (r.Empty()) return;
   Compose(e, &r);
   RunWindowEffect(e, r);
 }
@@ -632,9 +612,9 @@ void ShowTextWindow(Engine& e, int enlarge) {
   TextWindow& t = e.text;
   e.scene.window_in_scene = true;
   // Drawing the background marks the window as shown; it is not drawn while textmode is 0.
-  if (t.textmode != 0 && !IsEmpty(ClampedWindowRect(e))) t.window_shown = true;
+  if (t.textmode != 0 && !ClampedWindowRect(e).Empty()) t.window_shown = true;
   Compose(e, nullptr);
-  RunWindowEffect(e, Enlarged(e, ClampedWindowRect(e), enlarge));
+  RunWindowEffect(e, EnlargedWindowRect(e, enlarge));
 }
 
 void HideTextWindowForPictures(Engine& e, bool standing_picture_command) {

@@ -29,6 +29,10 @@ void ShowTextWindow(Engine& e, int enlarge);
 
 // The window rectangle clamped to the screen (may be empty: right < left or bottom < top).
 Rect ClampedWindowRect(const Engine& e);
+// That rectangle widened right and down by `enlarge` pixels, still within the screen.
+Rect EnlargedWindowRect(const Engine& e, int enlarge);
+// Recomposes the enlarged window rectangle and shows it.
+void RedrawWindowArea(Engine& e, int enlarge);
 // The pen's pixel position without the ruby offset.
 void PenPixel(const TextWindow& t, int& x, int& y);
 // Lines on a page and characters on a line in the current direction.

@@ -379,6 +379,10 @@ TEST(AniFile, BadFilesAreRefused) {
       {"sequence names a missing frame", Riff(Chunk("anih", Anih(2, 2, 5)) + Chunk("seq ", Words({0, 2})) + frames)},
       {"rate chunk shorter than the steps", Riff(Chunk("anih", Anih(2, 2, 5)) + Chunk("rate", Words({1})) + frames)},
       {"rate before the header", Riff(Chunk("rate", Words({1, 1})) + Chunk("anih", Anih(2, 2, 5)) + frames)},
+      {"a second header with more steps than the rates",
+       Riff(Chunk("anih", Anih(2, 1, 5)) + Chunk("rate", Words({1})) + Chunk("anih", Anih(2, 2, 5)) + frames)},
+      {"a second header with more steps than the sequence",
+       Riff(Chunk("anih", Anih(2, 1, 5)) + Chunk("seq ", Words({1})) + Chunk("anih", Anih(2, 2, 5)) + frames)},
       {"a frame that is no cursor", Riff(Chunk("anih", Anih(2, 2, 5)) + Frames({OnePixelCur(1), bad_frame}))},
       {"huge frame count", Riff(Chunk("anih", Anih(0xFFFFFFFFu, 1, 5)) + frames)},
   };
