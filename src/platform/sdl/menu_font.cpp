@@ -29,16 +29,19 @@ uint32_t NextCodePoint(std::string_view s, size_t& i) {
 }
 
 std::string FindJapaneseFont() {
-  if (!FcInit()) return {};
+  // A configuration of its own, as the glyph source has: the process-wide one is not ours to
+  // tear down.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return {};
   std::string path;
   // Proportional first, as a Windows menu's font is; then any Japanese face.
   for (const char* name : {"IPAPGothic:lang=ja", "IPAGothic:lang=ja", ":lang=ja"}) {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
     if (pattern == nullptr) continue;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (match == nullptr) continue;
     FcChar8* file = nullptr;
@@ -53,8 +56,7 @@ std::string FindJapaneseFont() {
     FcPatternDestroy(match);
     if (!path.empty()) break;
   }
-  // Nothing else in the process uses fontconfig: its caches can go once the file is known.
-  FcFini();
+  FcConfigDestroy(config);
   return path;
 }
 
