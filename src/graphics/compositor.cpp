@@ -3,6 +3,7 @@
 #include "graphics/compositor.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "graphics/pixel_ops.h"
@@ -142,9 +143,20 @@ void DrawBars(Engine& e, const Rect& clip) {
   }
 }
 
-// Number displays are drawn with the glyph renderer, which has not arrived yet: their records
-// are kept and their areas recomposed, but no digits are drawn.
-void DrawNumberDisplays(Engine&, const Rect&) {}
+// Each display shows its value as "%3d" in its colour, three character widths wide (a longer
+// number runs on to the right).
+void DrawNumberDisplays(Engine& e, const Rect& clip) {
+  for (const NumberDisplay& n : e.scene.numbers) {
+    if (n.x == -1) continue;
+    if (!Touches(clip, n.x, n.y, int64_t{n.x} + 3 * int64_t{n.char_width} - 1, int64_t{n.y} + n.char_height - 1)) {
+      continue;
+    }
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%3d", static_cast<int>(n.value));
+    DrawPlainText(e, e.scene.scene_buffer, clip, n.x, n.y, digits, n.char_width, n.char_height,
+                  static_cast<uint32_t>(n.colour));
+  }
+}
 
 Rect Union(const Rect& a, const Rect& b) {
   return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};

@@ -448,6 +448,32 @@ int DrawStringWith(Engine& e, const StringGeometry& geo, std::string_view text, 
   return count;
 }
 
+void DrawPlainText(Engine& e, SpriteImage& dst, const Rect& clip, int x, int y, std::string_view text, int char_w,
+                   int char_h, uint32_t rgb) {
+  if (!dst.HasBitmap() || char_w <= 0) return;
+  const Rect r = Intersect(clip, ScreenRect(dst));
+  if (r.Empty()) return;
+  // A single-byte character fills the left half of a cell it shares with a blank.
+  const GlyphFont font{kStartFontName, 2 * char_w, char_h, false, false};
+  const TextColour colour = TextColour::FromRgb(rgb);
+  for (size_t k = 0; k < text.size(); ++k) {
+    const CoverageCell* cell = Coverage(e, font, false, static_cast<uint8_t>(text[k]), ' ');
+    if (cell == nullptr) return;
+    const int64_t left = int64_t{x} + static_cast<int64_t>(k) * char_w;
+    const int i0 = static_cast<int>(std::max<int64_t>(0, r.left - left));
+    const int i1 = static_cast<int>(std::min<int64_t>(char_w, int64_t{r.right} + 1 - left));
+    for (int j = std::max(0, r.top - y); i0 < i1 && j < cell->height && int64_t{y} + j <= r.bottom; ++j) {
+      const Span span{cell->l.data() + static_cast<size_t>(j) * static_cast<size_t>(cell->width) + i0,
+                      i1 - i0,
+                      Pixel(dst, static_cast<int>(left + i0), y + j),
+                      nullptr,
+                      colour,
+                      false};
+      BlendSpan<Shadow::kNone>(span);
+    }
+  }
+}
+
 void ClearTextLayer(Engine& e) {
   TextLayer& layer = e.glyphs.layer;
   std::fill(layer.colour.bitmap.bits.begin(), layer.colour.bitmap.bits.end(), uint8_t{0});

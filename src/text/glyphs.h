@@ -57,6 +57,11 @@ void ComposeTextLayer(Engine& e, const Rect& area);
 // Draws the window background and the stored text straight into DisplayBuffer (`drawtext`).
 void DrawTextWindowDirect(Engine& e);
 
+// Draws single-byte text (number displays) into `dst` within `clip`: each character `char_w` by
+// `char_h` in the start font, blended in the colour by its coverage, without shadow or layer.
+void DrawPlainText(Engine& e, SpriteImage& dst, const Rect& clip, int x, int y, std::string_view text, int char_w,
+                   int char_h, uint32_t rgb);
+
 // Multiplies each pixel of `area` of `image` by the colour (channel c <- MulTable[colour_c][c]).
 void TintRectangle(SpriteImage& image, const Rect& area, uint32_t rgb);
 

@@ -320,6 +320,35 @@ TEST(SceneBars, FillInProportionToTheValue) {
   EXPECT_EQ(zero.At(10, 20), 0u);
 }
 
+// "%3d" in three cells of 8 x 16 with the start font: " 42" leaves the first cell empty, the
+// digits take the display's colour where they cover a pixel fully, and nothing falls outside.
+TEST(SceneNumbers, ShowTheValueInItsColourWithinThreeCells) {
+  Scene320 s;
+  s.Run("prnum 7,42,100,50,8,16,#ff8000\nprint 1");
+  int exact = 0, lit_first = 0, lit_digits = 0;
+  for (int y = 50; y < 66; ++y) {
+    for (int x = 100; x < 124; ++x) {
+      const uint32_t c = s.At(x, y);
+      exact += c == 0xff8000u;
+      (x < 108 ? lit_first : lit_digits) += c != 0;
+      // A blend of orange over black: never more red than green could allow.
+      EXPECT_EQ(Ch(c, 0), 0u);
+      EXPECT_LE(Ch(c, 1), Ch(c, 2));
+    }
+  }
+  EXPECT_EQ(lit_first, 0);
+  EXPECT_GT(lit_digits, 20);
+  EXPECT_GT(exact, 0);
+  for (int y = 40; y < 80; ++y) {
+    EXPECT_EQ(s.At(99, y), 0u);
+    EXPECT_EQ(s.At(124, y), 0u);
+  }
+  for (int x = 90; x < 130; ++x) EXPECT_EQ(s.At(x, 66), 0u);
+  Scene320 cleared;
+  cleared.Run("prnum 7,42,100,50,8,16,#ff8000\nprint 1\nprnumclear\nbg black,1");
+  for (int x = 100; x < 124; ++x) EXPECT_EQ(cleared.At(x, 58), 0u);
+}
+
 TEST(SceneSprites, CspMspAndQueries) {
   Scene320 s;
   s.Pic("p.bmp", Bmp24(30, 8, Fill(0x123456)));
