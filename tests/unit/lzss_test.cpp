@@ -8,22 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/bit_string.h"
+
 namespace kv {
 namespace {
 
-// Bytes from a string of '0' and '1' (blanks ignored), most significant bit first, the last
-// byte padded with 0 bits.
-std::vector<uint8_t> Bits(std::string_view text) {
-  std::vector<uint8_t> out;
-  int n = 0;
-  for (char c : text) {
-    if (c == ' ') continue;
-    if (n % 8 == 0) out.push_back(0);
-    if (c == '1') out.back() |= static_cast<uint8_t>(0x80 >> (n % 8));
-    ++n;
-  }
-  return out;
-}
+using testing::Bits;
 
 std::string Decode(const std::vector<uint8_t>& in, uint64_t limit, LzssRing& ring, size_t capacity = 4096) {
   std::vector<uint8_t> out(capacity);

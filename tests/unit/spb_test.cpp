@@ -8,20 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/bit_string.h"
+
 namespace kv {
 namespace {
 
-std::vector<uint8_t> Bits(std::string_view text) {
-  std::vector<uint8_t> out;
-  int n = 0;
-  for (char c : text) {
-    if (c == ' ') continue;
-    if (n % 8 == 0) out.push_back(0);
-    if (c == '1') out.back() |= static_cast<uint8_t>(0x80 >> (n % 8));
-    ++n;
-  }
-  return out;
-}
+using testing::Bits;
 
 std::string Num(unsigned v, int width) {
   std::string s;
