@@ -10,6 +10,12 @@ packages=(
   clang libclang-rt-14-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth xdotool x11-apps openbox
+  ccache
+  libsndfile1-dev libmpg123-dev libsamplerate0-dev libvorbis-dev
+  libfluidsynth-dev timgm6mb-soundfont
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libgif-dev
+  sox espeak-ng ffmpeg imagemagick
 )
 
 missing=()

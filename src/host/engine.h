@@ -10,6 +10,7 @@
 #include "host/host_state.h"
 #include "input/wait_state.h"
 #include "platform/platform.h"
+#include "plugin/dll_cache.h"
 #include "script/call_stack.h"
 #include "script/csv_state.h"
 #include "script/executor.h"
@@ -23,8 +24,23 @@
 
 namespace kv {
 
+struct EffectState;
+struct SoundState;
+struct MediaState;
+struct SelectionState;
+struct BacklogState;
+struct RightMenuState;
+struct DialogState;
+struct ButtonState;
+struct StringSpriteState;
+struct DrawState;
+struct PersistState;
+struct PluginState;
+struct DebugState;
+
 struct Engine {
   Engine(Platform& platform, FileSystem& game_folder, FileSystem* writable_folder = nullptr);
+  ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -56,6 +72,24 @@ struct Engine {
 
   PictureSettings pictures;
   Scene scene;
+
+  // Subsystems kept behind pointers so that a change to one of them recompiles only the code
+  // that uses it. Allocated with the engine, never null.
+  std::unique_ptr<EffectState> effects;               // transition effects, shakes and effect libraries
+  std::unique_ptr<SoundState> sound;                  // the mix, sound channels, the wave player and music
+  std::unique_ptr<MediaState> media;                  // MIDI, CD music and movies
+  std::unique_ptr<SelectionState> selection;          // selections and the Yes/No prompt
+  std::unique_ptr<BacklogState> backlog;              // the history of past pages and its viewer
+  std::unique_ptr<RightMenuState> right_menu;         // the right-click menu and the save/load screens
+  std::unique_ptr<DialogState> dialogs;               // input dialogs and the script's own menu bar
+  std::unique_ptr<ButtonState> buttons;               // buttons and button waits
+  std::unique_ptr<StringSpriteState> string_sprites;  // string sprites
+  std::unique_ptr<DrawState> draw;                    // offscreen drawing
+  std::unique_ptr<PersistState> persist;              // save points, save files, global data, read marks and logs
+  std::unique_ptr<PluginState> plugins;               // general and layer plug-ins
+  std::unique_ptr<DebugState> debug;                  // the debug window and log
+
+  DllCache libraries;  // plug-ins and effect libraries, each loaded once
 };
 
 // How a run of the engine ended.

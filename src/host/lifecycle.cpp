@@ -66,11 +66,6 @@ void InitialisationCycle(Engine& e) {
 
 }  // namespace
 
-Engine::Engine(Platform& p, FileSystem& game_folder, FileSystem* writable_folder)
-    : platform(p), files(game_folder, writable_folder) {
-  vars.ResetLimits();
-}
-
 void CheckDeadline(Engine& e) {
   if (e.platform.DeadlineReached()) {
     throw EngineStalled("time limit reached at " + LocateOffset(e, e.script.pos).file_and_line);

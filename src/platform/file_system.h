@@ -42,6 +42,12 @@ class FileSystem {
   virtual bool IsWritable() = 0;
   // A path for messages ("/games/x/0.txt", "memory:0.txt").
   virtual std::string Describe(const std::string& path) = 0;
+  // The file's path on disk, for services that need one (loading a shared library); nullopt
+  // for files that exist only in memory.
+  virtual std::optional<std::filesystem::path> NativePath(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
 };
 
 // Files under a folder on disk.
@@ -60,6 +66,7 @@ class DiskFileSystem final : public FileSystem {
   bool RemoveFile(const std::string& path) override;
   bool IsWritable() override;
   std::string Describe(const std::string& path) override;
+  std::optional<std::filesystem::path> NativePath(const std::string& path) override { return Full(path); }
 
  private:
   std::filesystem::path Full(const std::string& path) const;

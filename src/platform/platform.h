@@ -151,6 +151,16 @@ struct InputExhausted : std::exception {
   const char* what() const noexcept override { return "no scripted answer left"; }
 };
 
+// The engine's mix as the backends pull it: 44,100 Hz, 16-bit signed stereo, interleaved.
+constexpr int kAudioRate = 44100;
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+  // Fills `frames` stereo frames. SDL calls it on its audio thread; headless on the virtual
+  // clock, for exactly the frames the clock has moved past.
+  virtual void RenderAudio(int16_t* out, size_t frames) = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -248,6 +258,24 @@ class Platform {
   // --- observation ---
   // Records an observable event in the transcript (headless); the SDL backend may ignore it.
   virtual void Observe(const ObservedEvent& event) = 0;
+  // A one-line warning for the player or the game's author (a missing optional library, no
+  // sound device): printed to stderr in UTF-8, never a message box. Headless runs also record
+  // a "warning" event (`text`).
+  virtual void Warning(std::string_view text_sjis);
+
+  // --- audio ---
+  // Starts pulling the mix from `source` (null stops). False when there is no sound device;
+  // sound is then silent (the backend prints one warning) and the game goes on.
+  virtual bool StartAudio(AudioSource* source) {
+    (void)source;
+    return false;
+  }
+
+  // --- dialogs of the engine ---
+  // (settings and input dialogs)
+
+  // --- debug window ---
+  // (a second window listing dispatched commands)
 };
 
 }  // namespace kv

@@ -25,8 +25,25 @@ std::string_view CurrentCommandName(const Engine& e) { return e.exec.command_nam
 CommandRegistry::CommandRegistry() : slots_(kSlots) {
   // One family per line keeps additions apart.
   std::vector<std::span<const CommandEntry>> families = {
-      ControlCommands(), DefineCommands(),  VariableCommands(), StringCommands(),  FileCommands(), CsvCommands(),
-      SystemCommands(),  PictureCommands(), SceneCommands(),    ArchiveCommands(), TextCommands(), InputCommands(),
+      ControlCommands(), DefineCommands(), VariableCommands(), StringCommands(), FileCommands(), CsvCommands(),
+      SystemCommands(), PictureCommands(), SceneCommands(), ArchiveCommands(), TextCommands(), InputCommands(),
+      // clang-format off
+      EffectCommands(),
+      SoundCommands(),
+      MusicCommands(),
+      MediaCommands(),
+      SelectionCommands(),
+      BacklogCommands(),
+      RightMenuCommands(),
+      DialogCommands(),
+      ButtonCommands(),
+      StringSpriteCommands(),
+      DrawCommands(),
+      SaveCommands(),
+      PersistCommands(),
+      PluginCommands(),
+      DebugCommands(),
+      // clang-format on
   };
   for (auto family : families) {
     for (const CommandEntry& c : family) Insert(c.name, c.handler, true);

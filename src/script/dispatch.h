@@ -30,6 +30,21 @@ std::span<const CommandEntry> SceneCommands();
 std::span<const CommandEntry> ArchiveCommands();
 std::span<const CommandEntry> TextCommands();
 std::span<const CommandEntry> InputCommands();
+std::span<const CommandEntry> EffectCommands();
+std::span<const CommandEntry> SoundCommands();
+std::span<const CommandEntry> MusicCommands();
+std::span<const CommandEntry> MediaCommands();
+std::span<const CommandEntry> SelectionCommands();
+std::span<const CommandEntry> BacklogCommands();
+std::span<const CommandEntry> RightMenuCommands();
+std::span<const CommandEntry> DialogCommands();
+std::span<const CommandEntry> ButtonCommands();
+std::span<const CommandEntry> StringSpriteCommands();
+std::span<const CommandEntry> DrawCommands();
+std::span<const CommandEntry> SaveCommands();
+std::span<const CommandEntry> PersistCommands();
+std::span<const CommandEntry> PluginCommands();
+std::span<const CommandEntry> DebugCommands();
 
 // Every built-in command name the language has, whether implemented yet or not.
 std::span<const std::string_view> BuiltinVocabulary();

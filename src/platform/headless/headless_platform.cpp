@@ -264,6 +264,11 @@ void HeadlessPlatform::SetMenuBarAttached(bool attached) {
 }
 
 // There is no desktop to give back and no one to restore the window: only recorded.
+void HeadlessPlatform::Warning(std::string_view text_sjis) {
+  Platform::Warning(text_sjis);
+  Observe({"warning", {{"text", std::string(text_sjis)}}});
+}
+
 void HeadlessPlatform::MinimizeWindow() { Observe({"minimize", {}}); }
 
 void HeadlessPlatform::GetMousePosition(int& x, int& y) {

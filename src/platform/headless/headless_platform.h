@@ -100,6 +100,7 @@ class HeadlessPlatform final : public Platform {
   std::filesystem::path TempFolder() override;
 
   void Observe(const ObservedEvent& event) override;
+  void Warning(std::string_view text_sjis) override;
 
   // Nothing is started; the engine records what it asked for in the transcript.
   bool OpenWithDefaultHandler(const std::string&) override { return true; }

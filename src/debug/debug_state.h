@@ -1,0 +1,8 @@
+// State of the debug window and log.
+#pragma once
+
+namespace kv {
+
+struct DebugState {};
+
+}  // namespace kv

@@ -1,0 +1,8 @@
+// State of offscreen drawing.
+#pragma once
+
+namespace kv {
+
+struct DrawState {};
+
+}  // namespace kv

@@ -1,0 +1,8 @@
+// State of string sprites.
+#pragma once
+
+namespace kv {
+
+struct StringSpriteState {};
+
+}  // namespace kv

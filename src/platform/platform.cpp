@@ -1,0 +1,14 @@
+// What every backend shares: warnings go to stderr.
+#include "platform/platform.h"
+
+#include <cstdio>
+
+#include "common/sjis.h"
+
+namespace kv {
+
+void Platform::Warning(std::string_view text_sjis) {
+  std::fprintf(stderr, "kestrovan: warning: %s\n", SjisToUtf8(text_sjis).c_str());
+}
+
+}  // namespace kv

@@ -1,0 +1,38 @@
+// The one cache of libraries loaded at run time. Scripts name Windows libraries ("foo.dll",
+// "plugin\Foo.DLL"); here they are shared libraries beside the game.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/dynamic_library.h"
+
+namespace kv {
+
+struct Engine;
+
+class DllCache {
+ public:
+  // The library a script names, looked up in the game folder as "foo.so" and then "libfoo.so"
+  // (the script's folder part first, then the game folder itself), without regard to case.
+  // Each name is loaded at most once; a name that was not found or would not load is
+  // remembered, and its first failure prints one warning. Null when there is none.
+  const DynamicLibrary* Get(Engine& e, std::string_view script_name);
+  // A function of that library, or null (no library, or no such symbol).
+  void* Function(Engine& e, std::string_view script_name, const char* symbol);
+  // Whether the library was loaded and is cached.
+  bool IsLoaded(std::string_view script_name) const;
+  // Unloads every library.
+  void Clear() { entries_.clear(); }
+
+ private:
+  // Null library: looked for and not found (or refused); not tried again.
+  std::unordered_map<std::string, std::unique_ptr<DynamicLibrary>> entries_;
+};
+
+// The lower-case stem of a script's library name: "Plugin\Foo.DLL" -> "foo".
+std::string LibraryStem(std::string_view script_name);
+
+}  // namespace kv

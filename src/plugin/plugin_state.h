@@ -1,0 +1,8 @@
+// State of general and layer plug-ins.
+#pragma once
+
+namespace kv {
+
+struct PluginState {};
+
+}  // namespace kv
