@@ -51,7 +51,7 @@ struct Game {
 
 TEST(PageHistory, KeepsCommittedPagesUpToTheLimitAndNeverAnEmptyOne) {
   struct Case {
-    const char* body;
+    std::string body;
     std::vector<std::string> history;  // oldest first
   };
   const std::string five = u8"一\ntextcommit\n二\ntextcommit\n三\ntextcommit\n四\ntextcommit\n五\ntextcommit";
@@ -59,16 +59,17 @@ TEST(PageHistory, KeepsCommittedPagesUpToTheLimitAndNeverAnEmptyOne) {
       {"", {}},
       {u8"一\ntextcommit\ntextcommit\ntextcommit", {u8"一\n"}},  // one page for commits in a row
       {u8"一\ntextcommit\ntextclear\ntextcommit", {u8"一\n"}},
-      {(five).c_str(), {u8"一\n", u8"二\n", u8"三\n", u8"四\n", u8"五\n"}},
-      {("maxkaisoupage 3\n" + five).c_str(), {u8"三\n", u8"四\n", u8"五\n"}},
-      {("maxkaisoupage 0\n" + five).c_str(), {}},
-      {("maxkaisoupage -4\n" + five).c_str(), {}},
-      {("maxkaisoupage 2147483647\n" + five).c_str(), {u8"一\n", u8"二\n", u8"三\n", u8"四\n", u8"五\n"}},
+      {(five), {u8"一\n", u8"二\n", u8"三\n", u8"四\n", u8"五\n"}},
+      {("maxkaisoupage 3\n" + five), {u8"三\n", u8"四\n", u8"五\n"}},
+      {("maxkaisoupage 0\n" + five), {}},
+      {("maxkaisoupage -4\n" + five), {}},
+      {("maxkaisoupage 2147483647\n" + five), {u8"一\n", u8"二\n", u8"三\n", u8"四\n", u8"五\n"}},
       // Recording off: nothing is recorded and commits do nothing; on again from there.
       {u8"一\ntextcommit\nlookbackoff\n二\\\nlookbackon\n三\ntextcommit", {u8"一\n", u8"三\n"}},
       // A page wait commits; `lookbackflush` and `setwindow` empty the history.
-      {u8"一\\\n二\\", {u8"一\n", u8"二\n"}},
+      {u8"一\\\n二\\", {u8"一", u8"二"}},
       {u8"一\ntextcommit\nlookbackflush\n二\ntextcommit", {u8"二\n"}},
+      {u8"一\ntextcommit\nsetwindow 8,16,20,10,26,26,0,2,0,0,0,#000000,0,0,639,479\n二\ntextcommit", {u8"二\n"}},
   };
   for (const Case& c : cases) {
     std::string input;
@@ -133,8 +134,9 @@ TEST(BacklogViewer, WheelFromAClickWaitPagesThroughTheHistoryAndCloses) {
   Game g("lookbackvoice \"turn.wav\"\n" + std::string(u8"一ページ目\\\n二ページ目\\\n三(頁/ぺーじ)目\\\n今@"), input);
   ASSERT_EQ(g.result.outcome, EngineOutcome::kEnded) << g.result.where << Utf8(g.result.report);
   EXPECT_EQ(g.Viewer(), (std::vector<std::string>{"open 1", "page 2", "page 3", "page 2", "page 1", "close 1"}));
-  EXPECT_EQ(g.h.EventField("backlog", "text", 0), u8"三(頁/ぺーじ)目\n");
-  EXPECT_EQ(g.h.EventField("backlog", "text", 2), u8"一ページ目\n");
+  // A page ended by its page wait has no line end of its own.
+  EXPECT_EQ(g.h.EventField("backlog", "text", 0), u8"三(頁/ぺーじ)目");
+  EXPECT_EQ(g.h.EventField("backlog", "text", 2), u8"一ページ目");
   int turns = 0;
   for (int k = 0; g.h.EventField("sysvoice", "kind", k) != "<none>"; ++k) turns += 1;
   EXPECT_EQ(turns, 4);

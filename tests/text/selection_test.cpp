@@ -161,7 +161,7 @@ TEST(Selection, WheelOpensTheBacklogAndTheSelectionGoesOn) {
   ASSERT_EQ(g.result.outcome, EngineOutcome::kEnded) << g.result.where << Utf8(g.result.report);
   EXPECT_EQ(g.Num(0), 2);
   EXPECT_EQ(g.h.EventField("backlog", "action", 0), "open");
-  EXPECT_EQ(g.h.EventField("backlog", "text", 0), u8"前のページ\n");
+  EXPECT_EQ(g.h.EventField("backlog", "text", 0), u8"前のページ");
   EXPECT_EQ(g.h.EventField("backlog", "action", 1), "close");
   EXPECT_EQ(g.h.engine().text.resume_wait_kind, 2);
 }
@@ -181,7 +181,8 @@ TEST(Selection, CustomSelectionHandsItsChoicesToTheScript) {
 TEST(Selection, VoicesAreAskedForWhenSetAndOnlyThen) {
   Game g(std::string("selectvoice \"open.wav\",\"move.wav\",\"decide.wav\"\nclickvoice \"c.wav\",\"p.wav\"\n") +
              u8"あ@\n" + kThreeChoices,
-         "wait 50\nclick\nwait 50\nmove 30 50\nmove 30 80\nclick 30 80");
+         // "あ@" moves the choices one line down: they start at y = 72.
+         "wait 50\nclick\nwait 50\nmove 30 50\nmove 30 80\nmove 30 110\nclick 30 110");
   ASSERT_EQ(g.result.outcome, EngineOutcome::kEnded) << g.result.where;
   std::vector<std::string> kinds;
   for (int k = 0; k < g.Count("sysvoice"); ++k) kinds.push_back(g.h.EventField("sysvoice", "kind", k));
