@@ -71,6 +71,7 @@ void BM_BacklogPaging(benchmark::State& state) {
   std::vector<std::string> answers;
   std::string error;
   ParseInputScript(input, events, answers, error);
+  s.platform.AddInput(events, answers);
   ShowBacklog(s.e);  // warms the glyph cache for the characters used
   for (auto _ : state) {
     s.platform.AddInput(events, answers);

@@ -251,19 +251,38 @@ class Viewer {
   void ShowPage(bool first) {
     Engine& e = e_;
     DiscardSaved();
+    const Rect window = EnlargedWindowRect(e, 2);
     if (first) {
       HideTextWindow(e);
       ShowTextWindow(e, 2);
-    } else {
-      RedrawWindowArea(e, 2);
+    } else if (!window.Empty()) {
+      // The empty window and the page reach the screen together, in one presentation.
+      Compose(e, &window);
+      CopySceneToDisplay(window);
     }
     const std::optional<std::string_view> page = GetPage(e, b_.page);
     PageDrawer drawer(e, TextColour::FromRgb(b_.colour));
     if (page) drawer.Draw(*page);
-    const Rect window = EnlargedWindowRect(e, 2);
     if (!window.Empty()) PresentDisplayArea(e, window);
     PlaceButtons();
     DrawButtons();
+  }
+
+  void CopySceneToDisplay(const Rect& area) {
+    SpriteImage& scene = e_.scene.scene_buffer;
+    SpriteImage& display = e_.scene.display_buffer;
+    if (!scene.HasBitmap() || !display.HasBitmap() || scene.Width() != display.Width() ||
+        scene.Height() != display.Height()) {
+      return;
+    }
+    const Rect r{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, display.Width() - 1),
+                 std::min(area.bottom, display.Height() - 1)};
+    if (r.Empty()) return;
+    const size_t bytes = static_cast<size_t>(r.right - r.left + 1) * 3;
+    for (int y = r.top; y <= r.bottom; ++y) {
+      std::memcpy(display.bitmap.Row(y) + static_cast<size_t>(r.left) * 3,
+                  scene.bitmap.Row(y) + static_cast<size_t>(r.left) * 3, bytes);
+    }
   }
 
   // --- buttons ---

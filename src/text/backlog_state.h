@@ -25,10 +25,10 @@ struct BacklogState {
 
   // --- while the viewer is open ---
   bool open = false;
-  int page = 0;                    // 1 newest ... page_count oldest
-  bool back_pointed = false;       // the mouse is on the page-back button
-  bool forward_pointed = false;    // ... on the page-forward button
-  int back_x = 0, back_y = 0;      // picture mode: where the buttons stand
+  int page = 0;                  // 1 newest ... page_count oldest
+  bool back_pointed = false;     // the mouse is on the page-back button
+  bool forward_pointed = false;  // ... on the page-forward button
+  int back_x = 0, back_y = 0;    // picture mode: where the buttons stand
   int forward_x = 0, forward_y = 0;
   // The display under each picture button, kept to put back before redrawing it.
   struct SavedArea {

@@ -278,8 +278,7 @@ class SelectionRun {
     PlayInterfaceVoice(e_, menu_ ? v.menu_decide : v.select_decide, menu_ ? "menu_decide" : "select_decide");
     Draw(j, off_);
     highlighted_ = -1;
-    e_.platform.Observe(
-        {"selected", {{"index", int64_t{j}}, {"text", texts_[static_cast<size_t>(j)]}}});
+    e_.platform.Observe({"selected", {{"index", int64_t{j}}, {"text", texts_[static_cast<size_t>(j)]}}});
     return j;
   }
 

@@ -81,9 +81,10 @@ TEST(PageHistory, KeepsCommittedPagesUpToTheLimitAndNeverAnEmptyOne) {
 }
 
 TEST(PageHistory, ScriptReadsPagesBack) {
-  Game g(u8"一\ntextcommit\n二\n三\ntextcommit\nあいう\nえお\n"
-         "getlog $0,1\ngetlog $1,2\ngetlog $2,9\ngetlog $3,0\ngettext $4\nmov $5,\"x\"\ngetlog $5,-1\n"
-         "checkpage %0,2\ncheckpage %1,3\ncheckpage %2,0\ncheckpage %3,-7");
+  Game g(
+      u8"一\ntextcommit\n二\n三\ntextcommit\nあいう\nえお\n"
+      "getlog $0,1\ngetlog $1,2\ngetlog $2,9\ngetlog $3,0\ngettext $4\nmov $5,\"x\"\ngetlog $5,-1\n"
+      "checkpage %0,2\ncheckpage %1,3\ncheckpage %2,0\ncheckpage %3,-7");
   ASSERT_EQ(g.result.outcome, EngineOutcome::kEnded) << Utf8(g.result.report);
   EXPECT_EQ(g.Str(0), u8"二\n三\n");
   EXPECT_EQ(g.Str(1), u8"一\n");
@@ -158,9 +159,8 @@ TEST(BacklogViewer, TheWindowShowsTheCurrentPageAgainAfterwards) {
   const std::string before = ::testing::TempDir() + "backlog_before.bmp";
   const std::string during = ::testing::TempDir() + "backlog_during.bmp";
   const std::string after = ::testing::TempDir() + "backlog_after.bmp";
-  Game g(u8"前のページ\\\n今のページ@",
-         "wait 50\nclick\nwait 100\nshot " + before + "\nwheel 1\nwait 100\nshot " + during +
-             "\nrclick\nwait 100\nshot " + after + "\nclick");
+  Game g(u8"前のページ\\\n今のページ@", "wait 50\nclick\nwait 100\nshot " + before + "\nwheel 1\nwait 100\nshot " +
+                                            during + "\nrclick\nwait 100\nshot " + after + "\nclick");
   ASSERT_EQ(g.result.outcome, EngineOutcome::kEnded) << g.result.where;
   const std::string a = ReadFile(before), b = ReadFile(during), c = ReadFile(after);
   ASSERT_FALSE(a.empty());
@@ -225,9 +225,9 @@ TEST(BacklogPixels, PagesAreDrawnInTheViewerColourOverTheEmptyWindow) {
   DrawGlyph(rig.e, 50, 50, 0x82, 0xA0, TextColour::FromRgb(0x0000FF));
   rig.e.backlog->colour = 0x30C0F0;
   EXPECT_THROW(ShowBacklog(rig.e), EngineStalled);  // no input: the viewer waits on page 1
-  EXPECT_EQ(rig.Shown(12, 12), 0x30C0F0u);           // 一 at line 0
-  EXPECT_EQ(rig.Shown(15, 25), 0x30C0F0u);           // 二 at line 1
-  EXPECT_EQ(rig.Shown(25, 25), 0x30C0F0u);           // 三
+  EXPECT_EQ(rig.Shown(12, 12), 0x30C0F0u);          // 一 at line 0
+  EXPECT_EQ(rig.Shown(15, 25), 0x30C0F0u);          // 二 at line 1
+  EXPECT_EQ(rig.Shown(25, 25), 0x30C0F0u);          // 三
   EXPECT_EQ(rig.Shown(25, 15), 0x000000u);
   EXPECT_EQ(rig.Shown(55, 55), 0x000000u);  // the current page's text is left out
   // The layer still holds it, untouched by the viewer.

@@ -56,7 +56,9 @@ TEST(Selection, AnnouncesItsChoicesAndTheirRectanglesAndTakesAClickInOne) {
     int expected;
   };
   const Case cases[] = {
-      {"wait 50\nclick 22 44", 1},  {"wait 50\nclick 99 71", 1},  {"wait 50\nclick 60 72", 2},
+      {"wait 50\nclick 22 44", 1},
+      {"wait 50\nclick 99 71", 1},
+      {"wait 50\nclick 60 72", 2},
       {"wait 50\nclick 60 127", 3},
       // Off every choice (left of the first column, below the last line): nothing, then a real one.
       {"wait 50\nclick 21 50\nclick 60 128\nwait 50\nclick 100 50\nwait 50\nclick 30 110", 3},
@@ -157,7 +159,8 @@ TEST(Selection, RightClickRunsTheRgosubRoutineAndTheSelectionComesBack) {
 }
 
 TEST(Selection, WheelOpensTheBacklogAndTheSelectionGoesOn) {
-  Game g(std::string(u8"前のページ\\\n") + kThreeChoices, "wait 50\nclick\nwait 100\nwheel 1\nwait 100\nwheel -1\nwait 100\nclick 60 80");
+  Game g(std::string(u8"前のページ\\\n") + kThreeChoices,
+         "wait 50\nclick\nwait 100\nwheel 1\nwait 100\nwheel -1\nwait 100\nclick 60 80");
   ASSERT_EQ(g.result.outcome, EngineOutcome::kEnded) << g.result.where << Utf8(g.result.report);
   EXPECT_EQ(g.Num(0), 2);
   EXPECT_EQ(g.h.EventField("backlog", "action", 0), "open");
@@ -167,9 +170,10 @@ TEST(Selection, WheelOpensTheBacklogAndTheSelectionGoesOn) {
 }
 
 TEST(Selection, CustomSelectionHandsItsChoicesToTheScript) {
-  Game g(u8"csel \"北へ\",*north,\"南へ\",*south\n"
-         "*customsel\ngetcselnum %0\ngetcselstr $0,1\ngetcselstr $1,5\ncselgoto 1\n"
-         "*north\nmov %1,1\nend\n*south\nmov %1,2\nend");
+  Game g(
+      u8"csel \"北へ\",*north,\"南へ\",*south\n"
+      "*customsel\ngetcselnum %0\ngetcselstr $0,1\ngetcselstr $1,5\ncselgoto 1\n"
+      "*north\nmov %1,1\nend\n*south\nmov %1,2\nend");
   ASSERT_EQ(g.result.outcome, EngineOutcome::kEnded) << Utf8(g.result.report);
   EXPECT_EQ(g.Num(0), 2);
   EXPECT_EQ(g.Str(0), u8"南へ");
