@@ -262,6 +262,39 @@ TEST(BacklogPixels, PictureButtonsShowOnlyWhereAPageLiesAndPageOnAClick) {
   EXPECT_EQ(pointed.Shown(195, 96), 0x000000u);  // the newest page has no page-forward button
 }
 
+TEST(BacklogPixels, SpriteButtonsShowWhereAPageLiesAndTheirSecondCellWhilePointedAt) {
+  Rig rig;
+  rig.e.text.page_history = {Sjis(u8"古"), Sjis(u8"新")};
+  for (int n : {5, 6}) {
+    SpriteSlot& s = rig.e.scene.sprites[static_cast<size_t>(n)];
+    s.name = "button";
+    ASSERT_TRUE(CreateImage(s.image, 20, 10));
+    s.image.cell_count = 2;
+    FillImageRect(s.image, 0, 0, 9, 9, 0x2040A0);    // cell 0
+    FillImageRect(s.image, 10, 0, 19, 9, 0xE0C020);  // cell 1
+    s.x = 300;
+    s.y = n == 5 ? 300 : 320;
+  }
+  rig.e.backlog->sprite_mode = true;
+  rig.e.backlog->back_sprite = 5;
+  rig.e.backlog->forward_sprite = 6;
+  rig.Input("move 305 305");
+  EXPECT_THROW(ShowBacklog(rig.e), EngineStalled);
+  EXPECT_EQ(rig.Shown(305, 305), 0xE0C020u);  // page back, pointed at
+  EXPECT_EQ(rig.Shown(305, 325), 0x000000u);  // no newer page: no page-forward sprite
+
+  Rig closing;
+  closing.e.text.page_history = {Sjis(u8"古"), Sjis(u8"新")};
+  SpriteSlot& s = closing.e.scene.sprites[5];
+  s.name = "button";
+  ASSERT_TRUE(CreateImage(s.image, 10, 10));
+  closing.e.backlog->sprite_mode = true;
+  closing.e.backlog->back_sprite = 5;
+  closing.Input("wait 20\nrclick");
+  EXPECT_EQ(ShowBacklog(closing.e), 1);
+  EXPECT_EQ(s.visible, 0);
+}
+
 TEST(BacklogPixels, ClosingPutsTheCurrentPageBack) {
   Rig rig;
   rig.e.text.page_history = {Sjis(u8"古")};
