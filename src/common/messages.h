@@ -492,4 +492,10 @@ inline constexpr std::string_view kMenuVersion = "\x83o\x81[\x83W\x83\x87\x83\x9
 // 終了
 inline constexpr std::string_view kMenuEnd = "\x8fI\x97\xb9";
 
+// ボリュームは０～１００です。
+inline constexpr std::string_view kMsgVolumeRange = "\x83{\x83\x8a\x83\x85\x81[\x83\x80\x82\xcd\x82O\x81`\x82P\x82O\x82O\x82\xc5\x82\xb7\x81" "B";
+
+// サウンドチャンネルは０～５１です。
+inline constexpr std::string_view kMsgChannelRange = "\x83T\x83" "E\x83\x93\x83h\x83`\x83\x83\x83\x93\x83l\x83\x8b\x82\xcd\x82O\x81`\x82T\x82P\x82\xc5\x82\xb7\x81" "B";
+
 }  // namespace kv::msg
