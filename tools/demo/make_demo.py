@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Builds the playable demo game into a folder: the script converted to Shift_JIS from its
-UTF-8 source (games/demo/script.txt), and every picture drawn here from shapes.
+UTF-8 source (games/demo/script.txt), every picture drawn here from shapes and every sound
+synthesised (tools/demo/sounds.py).
 
 English lines (marked with a leading "`" in the source) are laid out for the engine's cells:
 two half-width characters share a cell and a half-width space that would begin a cell is not
@@ -13,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from art import Canvas, alpha_layout, mix  # noqa: E402
+from sounds import write_sounds  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SOURCE = os.path.join(ROOT, "games", "demo", "script.txt")
@@ -234,6 +236,7 @@ def main():
     sparkle_cells().write_bmp(os.path.join(out, "star.bmp"))
     cursor_cells(False).write_bmp(os.path.join(out, "cursor0.bmp"))
     cursor_cells(True).write_bmp(os.path.join(out, "cursor1.bmp"))
+    write_sounds(out)
     return 0
 
 
