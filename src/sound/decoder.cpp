@@ -22,28 +22,104 @@ constexpr int kMaxRate = 384000;
 constexpr int kMaxChannels = 8;
 constexpr uint16_t kWaveFormatMpegLayer3 = 0x0055;
 
-// Stereo floats at the file's own rate, before resampling.
-struct RawAudio {
-  std::vector<float> samples;
-  int rate = 0;
-};
-
 void Fail(std::string* error, std::string reason) {
   if (error != nullptr) *error = std::move(reason);
 }
 
-// Most source frames worth decoding: enough for kMaxDecodedFrames after resampling.
-size_t SourceFrameLimit(int rate) { return kMaxDecodedFrames / kAudioRate * static_cast<size_t>(rate) + 1; }
-
-// Appends `frames` frames of `channels` interleaved samples as stereo (mono doubled, further
-// channels dropped).
-void AppendStereo(std::vector<float>& out, const float* in, size_t frames, int channels) {
-  for (size_t i = 0; i < frames; ++i) {
-    const float* f = in + i * static_cast<size_t>(channels);
-    out.push_back(f[0]);
-    out.push_back(channels > 1 ? f[1] : f[0]);
-  }
+// Rounds to nearest (halves away from zero); plain arithmetic, as lrint is a library call here.
+int16_t ToInt16(float v) {
+  const float x = std::clamp(v, -1.0f, 1.0f) * 32767.0f;
+  return static_cast<int16_t>(x >= 0.0f ? x + 0.5f : x - 0.5f);
 }
+
+// Collects decoded audio piece by piece as 44,100 Hz 16-bit stereo: other rates go through
+// the resampler as they come, so no full-length copy at the source rate is ever held.
+class PcmBuilder {
+ public:
+  explicit PcmBuilder(PcmSound& out) : out_(out) {}
+  ~PcmBuilder() {
+    if (src_ != nullptr) src_delete(src_);
+  }
+  PcmBuilder(const PcmBuilder&) = delete;
+  PcmBuilder& operator=(const PcmBuilder&) = delete;
+
+  // False for a rate that is no sound's, or when the resampler cannot start.
+  bool Begin(int rate) {
+    if (rate < kMinRate || rate > kMaxRate) return false;
+    rate_ = rate;
+    if (rate == kAudioRate) return true;
+    int err = 0;
+    src_ = src_new(SRC_SINC_FASTEST, 2, &err);
+    ratio_ = static_cast<double>(kAudioRate) / rate;
+    piece_.resize(static_cast<size_t>(std::ceil(kPieceFrames * ratio_)) * 2 + 64);
+    return src_ != nullptr;
+  }
+  int rate() const { return rate_; }
+  // Adds `frames` frames of `channels` interleaved samples (mono doubled, channels past the
+  // second dropped). False once the sound is as long as a sound may be, or on a failure.
+  bool Add(const float* in, size_t frames, int channels) {
+    stereo_.resize(frames * 2);
+    const size_t step = static_cast<size_t>(channels);
+    const size_t right = channels > 1 ? 1 : 0;
+    for (size_t i = 0; i < frames; ++i) {
+      stereo_[2 * i] = in[i * step];
+      stereo_[2 * i + 1] = in[i * step + right];
+    }
+    source_frames_ += frames;
+    if (src_ == nullptr) {
+      Append(stereo_.data(), frames);
+      return !Full();
+    }
+    // The resampler gives its last frames only when told the end with the last input, so each
+    // piece waits for the next one.
+    if (!pending_.empty() && !Resample(pending_.data(), pending_.size() / 2, false)) return false;
+    pending_.swap(stereo_);
+    return !Full();
+  }
+  // Resamples the last piece and drains the resampler.
+  bool Finish() { return src_ == nullptr || Resample(pending_.data(), pending_.size() / 2, true); }
+  size_t source_frames() const { return source_frames_; }
+
+ private:
+  static constexpr size_t kPieceFrames = 16384;
+
+  bool Full() const { return out_.samples.size() >= kMaxDecodedFrames * 2; }
+  void Append(const float* stereo, size_t frames) {
+    const size_t room = kMaxDecodedFrames * 2 - std::min(out_.samples.size(), kMaxDecodedFrames * 2);
+    const size_t count = std::min(frames * 2, room);
+    const size_t at = out_.samples.size();
+    out_.samples.resize(at + count);
+    for (size_t i = 0; i < count; ++i) out_.samples[at + i] = ToInt16(stereo[i]);
+  }
+  bool Resample(const float* in, size_t frames, bool end) {
+    size_t pos = 0;
+    for (;;) {
+      const size_t n = std::min(kPieceFrames, frames - pos);
+      SRC_DATA d{};
+      d.data_in = in + pos * 2;
+      d.input_frames = static_cast<long>(n);
+      d.data_out = piece_.data();
+      d.output_frames = static_cast<long>(piece_.size() / 2);
+      d.src_ratio = ratio_;
+      d.end_of_input = end ? 1 : 0;
+      if (src_process(src_, &d) != 0) return false;
+      pos += static_cast<size_t>(d.input_frames_used);
+      Append(piece_.data(), static_cast<size_t>(d.output_frames_gen));
+      if (Full()) return true;
+      if (pos >= frames && (!end || d.output_frames_gen == 0)) return true;
+      if (d.input_frames_used == 0 && d.output_frames_gen == 0) return true;  // nothing moves
+    }
+  }
+
+  PcmSound& out_;
+  int rate_ = 0;
+  SRC_STATE* src_ = nullptr;
+  double ratio_ = 1.0;
+  std::vector<float> stereo_;
+  std::vector<float> pending_;  // the last piece given, not yet resampled
+  std::vector<float> piece_;
+  size_t source_frames_ = 0;
+};
 
 // --- libsndfile over bytes in memory ---
 
@@ -73,7 +149,7 @@ sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
 sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
 
-bool DecodeWithSndfile(std::string_view bytes, RawAudio& out, std::string* error) {
+bool DecodeWithSndfile(std::string_view bytes, PcmSound& sound, std::string* error) {
   SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
   MemoryFile file{reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<sf_count_t>(bytes.size()), 0};
   SF_INFO info{};
@@ -86,24 +162,20 @@ bool DecodeWithSndfile(std::string_view bytes, RawAudio& out, std::string* error
   if (info.channels < 1 || info.channels > kMaxChannels) {
     ok = false;
     Fail(error, "unsupported channel count " + std::to_string(info.channels));
-  } else if (info.samplerate < kMinRate || info.samplerate > kMaxRate) {
+  }
+  PcmBuilder out(sound);
+  if (ok && !out.Begin(info.samplerate)) {
     ok = false;
     Fail(error, "unsupported sample rate " + std::to_string(info.samplerate));
   }
   if (ok) {
-    out.rate = info.samplerate;
-    const size_t limit = SourceFrameLimit(info.samplerate);
     constexpr sf_count_t kChunkFrames = 4096;
     std::vector<float> chunk(static_cast<size_t>(kChunkFrames * info.channels));
-    size_t total = 0;
-    while (total < limit) {
+    for (;;) {
       const sf_count_t got = sf_readf_float(sf, chunk.data(), kChunkFrames);
-      if (got <= 0) break;
-      const size_t n = std::min(static_cast<size_t>(got), limit - total);
-      AppendStereo(out.samples, chunk.data(), n, info.channels);
-      total += n;
+      if (got <= 0 || !out.Add(chunk.data(), static_cast<size_t>(got), info.channels)) break;
     }
-    if (total == 0) {
+    if (!out.Finish() || out.source_frames() == 0 || sound.samples.empty()) {
       ok = false;
       Fail(error, "the sound holds no samples");
     }
@@ -114,7 +186,7 @@ bool DecodeWithSndfile(std::string_view bytes, RawAudio& out, std::string* error
 
 // --- mpg123 ---
 
-bool DecodeWithMpg123(std::string_view bytes, RawAudio& out, std::string* error) {
+bool DecodeWithMpg123(std::string_view bytes, PcmSound& sound, std::string* error) {
   int err = MPG123_OK;
   mpg123_handle* mh = mpg123_new(nullptr, &err);
   if (mh == nullptr) {
@@ -129,10 +201,10 @@ bool DecodeWithMpg123(std::string_view bytes, RawAudio& out, std::string* error)
   for (size_t i = 0; i < rate_count; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
   bool ok = mpg123_open_feed(mh) == MPG123_OK &&
             mpg123_feed(mh, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == MPG123_OK;
+  PcmBuilder out(sound);
   int channels = 0;
-  size_t total = 0;
-  size_t limit = 0;
   std::vector<unsigned char> buffer(64 * 1024);
+  std::vector<float> samples;
   while (ok) {
     size_t done = 0;
     const int r = mpg123_read(mh, buffer.data(), buffer.size(), &done);
@@ -141,24 +213,21 @@ bool DecodeWithMpg123(std::string_view bytes, RawAudio& out, std::string* error)
       int ch = 0, enc = 0;
       mpg123_getformat(mh, &rate, &ch, &enc);
       // A stream that changes its format midway is damaged: keep what came before.
-      if (channels != 0 && (ch != channels || rate != out.rate)) break;
+      if (channels != 0 && (ch != channels || rate != out.rate())) break;
+      if (channels == 0 && (ch < 1 || ch > 2 || !out.Begin(static_cast<int>(rate)))) break;
       channels = ch;
-      out.rate = static_cast<int>(rate);
-      limit = SourceFrameLimit(out.rate);
     }
     if (done > 0 && channels > 0) {
-      const size_t frames = std::min(done / sizeof(float) / static_cast<size_t>(channels), limit - total);
-      std::vector<float> f(frames * static_cast<size_t>(channels));
-      std::memcpy(f.data(), buffer.data(), f.size() * sizeof(float));
-      AppendStereo(out.samples, f.data(), frames, channels);
-      total += frames;
-      if (total >= limit) break;
+      const size_t frames = done / sizeof(float) / static_cast<size_t>(channels);
+      samples.resize(frames * static_cast<size_t>(channels));
+      std::memcpy(samples.data(), buffer.data(), samples.size() * sizeof(float));
+      if (!out.Add(samples.data(), frames, channels)) break;
     }
     if (r == MPG123_OK || r == MPG123_NEW_FORMAT) continue;
     break;  // MPG123_NEED_MORE (all input used), MPG123_DONE or an error
   }
   mpg123_delete(mh);
-  if (!ok || total == 0 || out.rate < kMinRate || out.rate > kMaxRate) {
+  if (!ok || !out.Finish() || sound.samples.empty()) {
     Fail(error, "not a playable MP3 stream");
     return false;
   }
@@ -206,34 +275,16 @@ std::string_view Mp3InWave(std::string_view b) {
   return {};
 }
 
-bool DecodeRaw(std::string_view bytes, RawAudio& raw, std::string* error) {
+bool DecodeAny(std::string_view bytes, PcmSound& sound, std::string* error) {
   if (IsRiffWave(bytes)) {
-    if (DecodeWithSndfile(bytes, raw, error)) return true;
+    if (DecodeWithSndfile(bytes, sound, error)) return true;
     const std::string_view mp3 = Mp3InWave(bytes);
-    return !mp3.empty() && DecodeWithMpg123(mp3, raw, error);
+    sound.samples.clear();
+    return !mp3.empty() && DecodeWithMpg123(mp3, sound, error);
   }
-  if (LooksLikeMp3(bytes)) return DecodeWithMpg123(bytes, raw, error);
-  return DecodeWithSndfile(bytes, raw, error);
+  if (LooksLikeMp3(bytes)) return DecodeWithMpg123(bytes, sound, error);
+  return DecodeWithSndfile(bytes, sound, error);
 }
-
-std::vector<float> Resample(const std::vector<float>& in, int rate) {
-  const double ratio = static_cast<double>(kAudioRate) / rate;
-  const size_t in_frames = in.size() / 2;
-  const size_t out_capacity = std::min(static_cast<size_t>(std::ceil(in_frames * ratio)) + 16, kMaxDecodedFrames);
-  std::vector<float> out(out_capacity * 2);
-  SRC_DATA d{};
-  d.data_in = in.data();
-  d.input_frames = static_cast<long>(in_frames);
-  d.data_out = out.data();
-  d.output_frames = static_cast<long>(out_capacity);
-  d.src_ratio = ratio;
-  d.end_of_input = 1;
-  if (src_simple(&d, SRC_SINC_FASTEST, 2) != 0) return {};
-  out.resize(static_cast<size_t>(d.output_frames_gen) * 2);
-  return out;
-}
-
-int16_t ToInt16(float v) { return static_cast<int16_t>(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
 
 class PcmStream final : public AudioStream {
  public:
@@ -264,19 +315,8 @@ class PcmStream final : public AudioStream {
 }  // namespace
 
 std::shared_ptr<const PcmSound> DecodeAudio(std::string_view bytes, std::string* error) {
-  RawAudio raw;
-  if (!DecodeRaw(bytes, raw, error)) return nullptr;
-  if (raw.rate != kAudioRate) {
-    raw.samples = Resample(raw.samples, raw.rate);
-    if (raw.samples.empty()) {
-      Fail(error, "the sound could not be resampled");
-      return nullptr;
-    }
-  }
   auto sound = std::make_shared<PcmSound>();
-  const size_t n = std::min(raw.samples.size(), kMaxDecodedFrames * 2);
-  sound->samples.resize(n);
-  for (size_t i = 0; i < n; ++i) sound->samples[i] = ToInt16(raw.samples[i]);
+  if (!DecodeAny(bytes, *sound, error)) return nullptr;
   return sound;
 }
 
