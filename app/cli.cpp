@@ -25,6 +25,7 @@ std::string UsageText() {
          "  --auto              answer waits for the player as a player reading along would\n"
          "  --screenshot FILE   at exit, write the last presented frame (.png or .bmp)\n"
          "  --events FILE       JSON Lines transcript of observable events\n"
+         "  --audio FILE        the whole mix on the virtual clock, as a 44.1 kHz 16-bit stereo WAV\n"
          "  --timeout MS        virtual-time limit\n"
          "  --help, --version\n";
 }
@@ -59,6 +60,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       if (!value(cl.screenshot_file)) return std::nullopt;
     } else if (a == "--events") {
       if (!value(cl.events_file)) return std::nullopt;
+    } else if (a == "--audio") {
+      if (!value(cl.audio_file)) return std::nullopt;
     } else if (a == "--timeout") {
       std::string ms;
       if (!value(ms)) return std::nullopt;
@@ -81,7 +84,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     return std::nullopt;
   }
   if (headless_only && !cl.headless) {
-    error = "--input, --auto, --screenshot, --events and --timeout need --headless";
+    error = "--input, --auto, --screenshot, --events, --audio and --timeout need --headless";
     return std::nullopt;
   }
   if (!positional.empty()) cl.game_dir = positional[0];
@@ -130,7 +133,12 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
   options.auto_answer = cl.auto_answer;
   options.timeout_ms = cl.timeout_ms;
   options.transcript = transcript.is_open() ? &transcript : nullptr;
+  options.audio_file = cl.audio_file;
   HeadlessPlatform platform(options);
+  if (!platform.audio_file_ok()) {
+    err << "kestrovan: cannot write audio file " << cl.audio_file << "\n";
+    return kExitUsage;
+  }
   platform.AddInput(std::move(events), std::move(answers));
 
   DiskFileSystem game(cl.game_dir);

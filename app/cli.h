@@ -15,6 +15,7 @@ struct CommandLine {
   std::string input_file;
   std::string screenshot_file;
   std::string events_file;
+  std::string audio_file;
   std::optional<uint32_t> timeout_ms;
   std::string game_dir;  // empty: the default folder
 };

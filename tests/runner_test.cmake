@@ -62,8 +62,21 @@ expect_status(0 "${KESTROVAN}" --help)
 
 # The demo game, read along to its end: every page shown, and a picture on the last frame.
 expect_status(0 "${KESTROVAN}" --headless --auto --timeout 600000 --events "${WORK_DIR}/demo.jsonl"
-              --screenshot "${WORK_DIR}/demo-end.bmp" "${DEMO_DIR}")
+              --screenshot "${WORK_DIR}/demo-end.bmp" --audio "${WORK_DIR}/demo.wav" "${DEMO_DIR}")
 file(READ "${WORK_DIR}/demo.jsonl" transcript)
 if(NOT transcript MATCHES "Thank")
   message(FATAL_ERROR "the demo did not reach its last page: ${transcript}")
 endif()
+# Its music and voice are in the capture: a WAVE file of 44.1 kHz 16-bit stereo, not silent.
+if(NOT transcript MATCHES "\"event\":\"music\",\"t\":[0-9]+,\"action\":\"play\"")
+  message(FATAL_ERROR "the demo played no music: ${transcript}")
+endif()
+file(READ "${WORK_DIR}/demo.wav" wav_head LIMIT 44 HEX)
+if(NOT wav_head MATCHES "^52494646........57415645666d7420100000000100020044ac000010b1020004001000")
+  message(FATAL_ERROR "the audio capture is not 44.1 kHz 16-bit stereo WAVE: ${wav_head}")
+endif()
+file(READ "${WORK_DIR}/demo.wav" wav_body OFFSET 441044 LIMIT 4096 HEX)
+if(wav_body MATCHES "^0+$")
+  message(FATAL_ERROR "the audio capture is silent where the music plays")
+endif()
+expect_status(2 "${KESTROVAN}" --headless --audio "${WORK_DIR}/no-such-folder/x.wav" "${WORK_DIR}/ok")

@@ -13,6 +13,7 @@
 #include "script/labels.h"
 #include "script/loader.h"
 #include "script/script_error.h"
+#include "sound/sound.h"
 #include "text/text_display.h"
 
 namespace kv {
@@ -46,6 +47,7 @@ void InitialisationCycle(Engine& e) {
   e.vars.ResetLimits();
   e.labels.Clear();
   e.host.rand_state = e.platform.NowMs();
+  StopAllSound(e, true);
   LoadScript(e);
   InitSceneSurfaces(e);
   e.vars.ClearLocals();
@@ -86,6 +88,7 @@ void DestroyMainWindow(Engine& e) {
 
 void FinishDestroy(Engine& e) {
   CloseCsvFile(e);
+  ShutdownSound(e);
   if (e.host.fullscreen) e.platform.SetFullScreen(false);
   if (e.host.window_created) e.platform.DestroyMainWindow();
   e.host.window_created = false;

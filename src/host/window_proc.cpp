@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
+#include "sound/sound.h"
 
 namespace kv {
 
@@ -55,8 +56,8 @@ void HandleMouseUp(Engine& e, const InputEvent& ev) {
   }
   if (ev.button == MouseButton::kLeft) {
     in.left_click = true;
-    // The wave player's voice stops on this click once the wave player exists; until then
-    // only the flag is dropped.
+    // A voice of the "v" short-hand stops on this click.
+    if (in.voice_click_stop) StopWave(e);
     in.voice_click_stop = false;
   } else {
     in.right_click = true;
@@ -86,9 +87,10 @@ void AttachMenuBar(Engine& e, bool attached) {
 
 bool KeyDown(Engine& e, int vk_code) { return e.platform.IsKeyDown(vk_code); }
 
-void WindowTimerTick(Engine&) {
-  // Frees finished sound channels and restarts looping MIDI, wave, CD tracks, single-file music
-  // and movies; none of those players exist yet, so a tick has nothing to look after.
+void WindowTimerTick(Engine& e) {
+  // Frees finished sound channels and follows the music. Looping wave and music files loop
+  // in the mix by themselves, without the gap a restart would leave.
+  SoundTimerTick(e);
 }
 
 bool MessagePump(Engine& e, uint32_t pause_ms, InputEvent* handled) {

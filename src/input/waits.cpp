@@ -13,6 +13,7 @@
 #include "host/window_proc.h"
 #include "script/labels.h"
 #include "script/script_error.h"
+#include "sound/sound.h"
 #include "text/backlog.h"
 #include "text/selection.h"
 #include "text/selection_state.h"
@@ -25,10 +26,6 @@ constexpr uint32_t kClickPollMs = 5;
 constexpr uint32_t kTimedPollMs = 2;
 constexpr uint32_t kFlushAfterMs = 1000;
 constexpr std::string_view kDefaultCursors[2] = {":l/3,160,2;cursor0.bmp", ":l/3,160,2;cursor1.bmp"};
-
-// Whether the voice of the current line has finished. Voices are not played yet (the voice
-// players only record the request), so none is ever playing.
-bool VoiceFinished(Engine&) { return true; }
 
 bool AutoTimeElapsed(const Engine& e, uint32_t elapsed_ms) {
   const int64_t t = e.waits.auto_time;

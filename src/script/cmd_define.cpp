@@ -3,6 +3,7 @@
 #include "host/window_proc.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
+#include "sound/sound.h"
 
 namespace kv {
 
@@ -14,7 +15,10 @@ void cmd_game(Engine& e) {
   TrimMenuForGame(e);
 }
 
-void cmd_definereset(Engine& e) { e.req.define_reset = true; }
+void cmd_definereset(Engine& e) {
+  StopAllSound(e, true);
+  e.req.define_reset = true;
+}
 
 void cmd_caption(Engine& e) {
   e.modes.caption = ReadString(e);

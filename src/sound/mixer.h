@@ -11,12 +11,43 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
 #include "sound/audio_stream.h"
+#include "sound/decoder.h"
 
 namespace kv {
+
+// The sound channels: 0 the voice, 1-49 sound effects, 50 and 51 an intro-and-loop pair.
+constexpr int kSoundChannelCount = 52;
+constexpr int kVoiceChannel = 0;
+constexpr int kPairIntroChannel = 50;
+constexpr int kPairLoopChannel = 51;
+// The ducking of music under a voice takes one step per this many frames (10 ms).
+constexpr size_t kDuckStepFrames = 441;
+
+// Linear gain of an attenuation on the engine's scale (0 loudest; each step is -0.25 dB; 100
+// is silence). Attenuations the scale cannot express (below 0 or above 400) give nullopt.
+std::optional<float> AttenuationGain(int attenuation);
+
+// What a sound channel is doing.
+struct ChannelStatus {
+  bool loaded = false;
+  bool running = false;  // sounding now
+  bool looping = false;  // the last play asked for a loop
+  bool ended = false;    // a play that was not looped reached the sound's end
+};
+
+// The music volume and the ducking of music under the voice channel.
+struct MusicVolume {
+  int attenuation = 0;         // current (moves with fades and ducking)
+  int script_attenuation = 0;  // set by the script; ducking returns to it
+  bool ducking = false;        // lower the music while the voice channel sounds
+  bool fade_in_progress = false;
+  bool voice_as_music = false;  // a voice plays as music: volume changes are not stored
+};
 
 // Players that each own one stream in the mix.
 enum class PlayerSlot { kMidi, kWavePlayer, kCd, kMovie };
@@ -39,6 +70,35 @@ class Mixer final : public AudioSource {
   // True from SetPlayer until the stream ends or is stopped.
   bool IsPlayerActive(PlayerSlot slot) const;
 
+  // --- sound channels (0 ... kSoundChannelCount - 1) ---
+  // Puts a decoded sound in the channel, stopped at its start (replacing what was there).
+  void LoadChannel(int channel, std::shared_ptr<const PcmSound> sound);
+  // Plays the loaded sound from where it stands (nothing when none is loaded).
+  void PlayChannel(int channel, bool loop);
+  // Stops and empties the channel.
+  void FreeChannel(int channel);
+  void SetChannelGain(int channel, float gain);
+  ChannelStatus Channel(int channel) const;
+  // While armed, the frame after the intro channel's one-shot sound ends starts the loop
+  // channel's sound looping from its first frame. Disarmed by the switch and by FreeChannel.
+  void ArmPairSwitch(bool armed);
+  // Whether the pair switched from the intro to the loop since it was armed.
+  bool PairSwitched() const;
+
+  // --- single-file music ---
+  void SetMusic(std::unique_ptr<AudioStream> stream);
+  bool IsMusicActive() const;
+
+  // --- music volume (applied to the music, channels 50 and 51) ---
+  // Sets the current music attenuation (not stored while a voice plays as music) and applies
+  // `attenuation` to the music and the pair channels.
+  void SetMusicAttenuation(int attenuation);
+  void SetScriptMusicAttenuation(int attenuation);
+  void SetDucking(bool on);
+  void SetMusicFadeInProgress(bool on);
+  void SetVoiceAsMusic(bool on);
+  MusicVolume GetMusicVolume() const;
+
  private:
   struct Player {
     std::unique_ptr<AudioStream> stream;
@@ -48,10 +108,30 @@ class Mixer final : public AudioSource {
     uint32_t fade_frames_left = 0;
     bool stop_at_end = false;
   };
+  struct SoundChannel {
+    std::shared_ptr<const PcmSound> sound;
+    size_t pos = 0;
+    size_t delay = 0;  // frames of the current block to leave out (a pair switch inside it)
+    float gain = 1.0f;
+    bool running = false;
+    bool looping = false;
+    bool ended = false;
+  };
   void MixPlayer(Player& p, float* acc, size_t frames);
+  void MixBlock(float* acc, size_t frames);
+  void MixChannel(int c, float* acc, size_t frames);
+  void EndChannel(int c, size_t at);
+  void ApplyMusicAttenuationLocked(int attenuation);
+  void DuckStepLocked();
 
   mutable std::mutex mutex_;
   std::array<Player, kPlayerSlotCount> players_;
+  std::array<SoundChannel, kSoundChannelCount> channels_;
+  bool pair_armed_ = false;
+  bool pair_switched_ = false;
+  Player music_;
+  MusicVolume music_volume_;
+  size_t duck_countdown_ = kDuckStepFrames;
   std::vector<float> acc_;      // the sum, interleaved
   std::vector<float> scratch_;  // one stream's samples
 };

@@ -13,8 +13,7 @@ enum class VoicePlayer {
   kMusic,     // the music player at the voice volume
 };
 
-// Starts a voice file. Until the sound subsystem exists the request is recorded in the
-// transcript ("voice" event) and nothing is heard.
+// Starts a voice file (and records a "voice" transcript event).
 void PlayVoiceShorthand(Engine& e, VoicePlayer player, const std::string& file);
 
 }  // namespace kv

@@ -10,6 +10,7 @@
 #include "host/window_proc.h"
 #include "input/waits.h"
 #include "script/script_error.h"
+#include "sound/sound.h"
 #include "text/backlog.h"
 #include "text/glyphs.h"
 #include "text/selection_state.h"
@@ -424,13 +425,13 @@ int YesNoPrompt(Engine& e, std::string_view message, const MenuStyle& style) {
 
 void PlayInterfaceVoice(Engine& e, const std::string& file, std::string_view kind) {
   if (file.empty()) return;
-  // The sound players take these requests once they exist; meanwhile they are kept and shown in
-  // the transcript, so that what would be heard can be checked.
+  // Kept and shown in the transcript as well, so that what is heard can be checked.
   SelectionState& s = *e.selection;
   s.last_voice = file;
   s.last_voice_kind = std::string(kind);
   ++s.voice_requests;
   e.platform.Observe({"sysvoice", {{"file", file}, {"kind", std::string(kind)}}});
+  PlaySystemSound(e, file, false);
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 
 #include "script/dispatch.h"
 #include "support/engine_fixture.h"
+#include "support/wav_bytes.h"
 
 namespace kv {
 namespace {
@@ -88,6 +89,9 @@ TEST(Executor, LeadByteAtTheVeryEndOfTheScriptDoesNotReadPastIt) {
 
 TEST(Executor, VoiceShortHandsAndTheUnderscoreForm) {
   EngineHarness h;
+  // The voices play, so their files must be there (the "mp3" voice is read by its contents).
+  for (const char* name : {"voice/012.wav", "voice/3.wav", "voice/abc.mp3"})
+    h.RawFile(name, testing::WavBytes(testing::Constant(100, 0)));
   h.Script(std::string(kHead) + "v012\ndv3\nmvABC\n_caption \"x\"\nend\n");
   ASSERT_EQ(h.Run().outcome, EngineOutcome::kEnded);
   EXPECT_EQ(h.EventField("voice", "file", 0), "voice\\012.wav");

@@ -14,6 +14,7 @@
 #include "platform/headless/headless_platform.h"
 #include "support/engine_fixture.h"
 #include "support/picture_bytes.h"
+#include "support/wav_bytes.h"
 #include "text/backlog_state.h"
 #include "text/font_source.h"
 #include "text/glyphs.h"
@@ -27,6 +28,10 @@ constexpr const char* kHead = "*define\ngame\n*start\ntextspeed 0\n";
 
 struct Game {
   explicit Game(const std::string& body, const std::string& input = "") {
+    // The voices are played, so their files are there (a tenth of a second of silence).
+    for (const char* name :
+         {"open.wav", "move.wav", "decide.wav", "c.wav", "p.wav", "turn.wav", "warn.wav", "cancel.wav"})
+      h.RawFile(name, WavBytes(Constant(4410, 0)));
     h.Script(std::string(kHead) + body + "\nend\n");
     if (!input.empty()) h.Input(input);
     result = h.Run();

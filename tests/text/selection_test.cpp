@@ -10,6 +10,7 @@
 #include "graphics/pixel_ops.h"
 #include "platform/headless/headless_platform.h"
 #include "support/engine_fixture.h"
+#include "support/wav_bytes.h"
 #include "text/font_source.h"
 #include "text/selection_state.h"
 
@@ -29,6 +30,10 @@ constexpr const char* kThreeChoices =
 
 struct Game {
   explicit Game(const std::string& body, const std::string& input = "", HeadlessOptions options = {}) : h(options) {
+    // The voices are played, so their files are there (a tenth of a second of silence).
+    for (const char* name :
+         {"open.wav", "move.wav", "decide.wav", "c.wav", "p.wav", "turn.wav", "warn.wav", "cancel.wav"})
+      h.RawFile(name, WavBytes(Constant(4410, 0)));
     h.Script(std::string(kHead) + body + "\nend\n");
     if (!input.empty()) h.Input(input);
     result = h.Run();
@@ -242,6 +247,7 @@ struct Rig {
   ReaderHarness r;
   Engine& e = r.engine;
   Rig() {
+    r.folder.Put("cancel.wav", WavBytes(Constant(4410, 0)));
     InitSceneSurfaces(e);
     e.glyphs.source = std::make_unique<SolidSource>();
     TextWindow& t = e.text;

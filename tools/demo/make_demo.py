@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Builds the playable demo game into a folder: the script converted to Shift_JIS from its
-UTF-8 source (games/demo/script.txt), and every picture drawn here from shapes.
+UTF-8 source (games/demo/script.txt), every picture drawn here from shapes and every sound
+synthesised (tools/demo/sounds.py).
 
 English lines (marked with a leading "`" in the source) are laid out for the engine's cells:
 two half-width characters share a cell and a half-width space that would begin a cell is not
@@ -13,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from art import Canvas, alpha_layout, mix  # noqa: E402
+from sounds import write_sounds  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SOURCE = os.path.join(ROOT, "games", "demo", "script.txt")
@@ -255,6 +257,7 @@ def main():
     for name, up, lit in (("uoncur.bmp", True, True), ("uoffcur.bmp", True, False),
                           ("doncur.bmp", False, True), ("doffcur.bmp", False, False)):
         page_button(up, lit).write_bmp(os.path.join(out, name))
+    write_sounds(out)
     return 0
 
 

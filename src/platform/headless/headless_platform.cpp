@@ -221,9 +221,40 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events,
   return true;
 }
 
-HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options) {}
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options) {
+  if (!options_.audio_file.empty()) audio_file_ok_ = audio_writer_.Open(options_.audio_file, kAudioRate);
+}
 
-HeadlessPlatform::~HeadlessPlatform() { RemoveFolderTree(temp_folder_); }
+HeadlessPlatform::~HeadlessPlatform() {
+  audio_writer_.Close();
+  RemoveFolderTree(temp_folder_);
+}
+
+bool HeadlessPlatform::StartAudio(AudioSource* source) {
+  RenderAudioUntilNow();
+  audio_source_ = source;
+  return true;
+}
+
+void HeadlessPlatform::RenderAudioUntilNow() {
+  const uint64_t target = now_ms_ * kAudioRate / 1000;
+  const bool keep = audio_writer_.is_open() || options_.audio_samples != nullptr;
+  if (audio_source_ == nullptr && !keep) {
+    audio_frames_ = target;
+    return;
+  }
+  constexpr uint64_t kChunkFrames = 4096;
+  while (audio_frames_ < target) {
+    const size_t n = static_cast<size_t>(std::min(target - audio_frames_, kChunkFrames));
+    audio_buffer_.assign(n * 2, 0);
+    if (audio_source_ != nullptr) audio_source_->RenderAudio(audio_buffer_.data(), n);
+    audio_writer_.Append(audio_buffer_.data(), n);
+    if (options_.audio_samples != nullptr) {
+      options_.audio_samples->insert(options_.audio_samples->end(), audio_buffer_.begin(), audio_buffer_.end());
+    }
+    audio_frames_ += n;
+  }
+}
 
 void HeadlessPlatform::AddInput(std::vector<ScriptedInput> events, std::vector<std::string> answers) {
   for (auto& e : events) queue_.push_back(std::move(e));

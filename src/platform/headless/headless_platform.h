@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/process_helpers.h"
+#include "platform/wav_writer.h"
 
 namespace kv {
 
@@ -33,6 +34,8 @@ struct HeadlessOptions {
   bool other_instance_running = false;            // pretend another copy holds the instance lock
   LocalDateTime start_time{2000, 1, 1, 0, 0, 0};  // what LocalTime() says at virtual time 0
   bool refuse_full_screen = false;                // the display refuses full-screen modes
+  std::string audio_file;                         // --audio: the mix as a 16-bit stereo WAVE file
+  std::vector<int16_t>* audio_samples = nullptr;  // the mix kept in memory (tests)
 };
 
 // Parses an input file. Returns false and a message naming the line on a bad line.
@@ -87,8 +90,14 @@ class HeadlessPlatform final : public Platform {
   WaitVerdict OnPlayerWait(PlayerWaitKind kind) override;
 
   uint32_t NowMs() override { return static_cast<uint32_t>(now_ms_); }
-  void SleepMs(uint32_t ms) override { now_ms_ += ms; }
-  void Heartbeat() override { now_ms_ += 1; }
+  void SleepMs(uint32_t ms) override {
+    now_ms_ += ms;
+    RenderAudioUntilNow();
+  }
+  void Heartbeat() override {
+    now_ms_ += 1;
+    RenderAudioUntilNow();
+  }
   bool DeadlineReached() override { return options_.timeout_ms && now_ms_ >= *options_.timeout_ms; }
   LocalDateTime LocalTime() override;
 
@@ -111,10 +120,19 @@ class HeadlessPlatform final : public Platform {
   ProgramState PollProgram(int id) override;
   void ReleaseProgram(int) override {}
 
+  // The mix is pulled on the virtual clock: exactly the frames the clock has passed, silence
+  // before the source starts and after it stops. Never fails.
+  bool StartAudio(AudioSource* source) override;
+  // Stereo frames of audio rendered so far.
+  uint64_t audio_frames() const { return audio_frames_; }
+  // False when the --audio file could not be created.
+  bool audio_file_ok() const { return audio_file_ok_; }
+
  private:
   // Runs the non-event lines at the head of the queue (waits that are over, shots).
   void AdvanceQueue();
   void ResizeFrame(int width, int height);
+  void RenderAudioUntilNow();
 
   HeadlessOptions options_;
   uint64_t now_ms_ = 0;
@@ -140,6 +158,11 @@ class HeadlessPlatform final : public Platform {
   std::vector<std::string> shot_errors_;
   std::filesystem::path temp_folder_;
   int next_program_id_ = 1;
+  AudioSource* audio_source_ = nullptr;
+  uint64_t audio_frames_ = 0;
+  std::vector<int16_t> audio_buffer_;
+  WavFileWriter audio_writer_;
+  bool audio_file_ok_ = true;
 };
 
 // JSON text of one observed event at virtual time `t_ms` (strings converted to UTF-8).

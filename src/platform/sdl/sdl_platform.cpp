@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/sjis.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/view_geometry.h"
 #include "platform/sdl/x11_wait.h"
 
@@ -91,9 +92,18 @@ SdlPlatform::SdlPlatform()
 }
 
 SdlPlatform::~SdlPlatform() {
+  audio_.reset();
   DestroyMainWindow();
   if (ok_) SDL_Quit();
   RemoveFolderTree(temp_folder_);
+}
+
+bool SdlPlatform::StartAudio(AudioSource* source) {
+  if (!audio_) audio_ = std::make_unique<SdlAudio>();
+  std::string warning;
+  const bool ok = audio_->Start(source, &warning);
+  if (!warning.empty()) Warning(warning);
+  return ok;
 }
 
 int SdlPlatform::Strip() const { return fullscreen_ ? 0 : menu_.bar_height(); }

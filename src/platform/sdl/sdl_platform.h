@@ -25,6 +25,8 @@ union SDL_Event;
 
 namespace kv {
 
+class SdlAudio;
+
 class SdlPlatform final : public Platform {
  public:
   SdlPlatform();
@@ -81,6 +83,8 @@ class SdlPlatform final : public Platform {
   ProgramState PollProgram(int id) override { return launcher_.Poll(id); }
   void ReleaseProgram(int id) override { launcher_.Release(id); }
 
+  bool StartAudio(AudioSource* source) override;
+
  private:
   void Pump();
   bool NeedPump();
@@ -109,6 +113,7 @@ class SdlPlatform final : public Platform {
 
   bool ok_ = false;
   std::string error_;
+  std::unique_ptr<SdlAudio> audio_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
