@@ -9,6 +9,7 @@
 
 #include "common/sjis.h"
 #include "host/engine.h"
+#include "plugin/plugin_host.h"
 #include "platform/file_system.h"
 #include "platform/frame_writer.h"
 #include "platform/headless/headless_platform.h"
@@ -137,7 +138,9 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
   std::unique_ptr<DiskFileSystem> fallback;
   if (!game.IsWritable()) fallback = std::make_unique<DiskFileSystem>(WritableFolderFor(cl.game_dir));
   Engine engine(platform, game, fallback.get());
+  SetPluginHostEngine(&engine);  // the engine plug-ins call back into
   RunResult result = RunEngine(engine);
+  SetPluginHostEngine(nullptr);
 
   int code = kExitEnded;
   switch (result.outcome) {

@@ -6,6 +6,7 @@
 #include "archive/archive.h"
 #include "common/messages.h"
 #include "graphics/compositor.h"
+#include "debug/trace.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
 #include "host/window_proc.h"
@@ -77,14 +78,13 @@ void EngineSleep(Engine& e, uint32_t ms) {
   CheckDeadline(e);
 }
 
-void RunPluginCleanup(Engine&) {}
-
 void DestroyMainWindow(Engine& e) {
   e.req.quit = true;
   throw EngineEnded();
 }
 
 void FinishDestroy(Engine& e) {
+  FlushDebugLog(e);
   CloseCsvFile(e);
   if (e.host.fullscreen) e.platform.SetFullScreen(false);
   if (e.host.window_created) e.platform.DestroyMainWindow();

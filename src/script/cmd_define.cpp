@@ -1,5 +1,6 @@
 // Definition-block and mode commands.
 #include "host/engine.h"
+#include "plugin/plugin_host.h"
 #include "host/window_proc.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
@@ -12,6 +13,7 @@ void cmd_game(Engine& e) {
   e.text.font_name = e.text.default_font_name = e.text.start_font_name;
   e.req.define_done = true;
   TrimMenuForGame(e);
+  InitializeLayers(e);
 }
 
 void cmd_definereset(Engine& e) { e.req.define_reset = true; }

@@ -33,6 +33,7 @@ struct HeadlessOptions {
   bool other_instance_running = false;            // pretend another copy holds the instance lock
   LocalDateTime start_time{2000, 1, 1, 0, 0, 0};  // what LocalTime() says at virtual time 0
   bool refuse_full_screen = false;                // the display refuses full-screen modes
+  bool debug_step = false;                        // the debug window's step box is ticked
 };
 
 // Parses an input file. Returns false and a message naming the line on a bad line.
@@ -100,6 +101,11 @@ class HeadlessPlatform final : public Platform {
   std::filesystem::path TempFolder() override;
 
   void Observe(const ObservedEvent& event) override;
+
+  // The debug window is only its transcript: the engine records each trace line as a "debug"
+  // event, and the step box is the debug_step option (its message boxes answer OK).
+  void OpenDebugWindow() override { Observe({"debugwindow", {}}); }
+  bool DebugStepTicked() override { return options_.debug_step; }
   void Warning(std::string_view text_sjis) override;
 
   // Nothing is started; the engine records what it asked for in the transcript.
