@@ -1,7 +1,7 @@
 /* An example layer plug-in: rain falling over the scene.
  *
  *   setlayer 0, 30, "rain.dll/DROPS SEED"   (in the definition block)
- *   lsp 10, "*0", 0, 0                      (a sprite named "*0" shows the layer)
+ *   lsp 10, "*0"                            (a sprite named "*0" shows the layer)
  *   layermessage 0, "drops 80"              (more or fewer drops; getret: the number now)
  *   layermessage 0, "stop" / "start"        (the rain pauses and goes on)
  *

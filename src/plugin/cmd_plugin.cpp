@@ -110,6 +110,8 @@ void DrawLayer(Engine& e, int n, const Rect& clip) {
   CallPlugin(e, [&] { layer.draw(scene.bitmap.bits.data(), rect); });
 }
 
+// A layer's redraw request recomposes the screen only while a sprite shows the layer: with none
+// shown the screen would come out the same, at the cost of a whole recomposition per tick.
 bool TickLayers(Engine& e) {
   bool redraw = false;
   const uint32_t now = e.platform.NowMs();
@@ -119,7 +121,11 @@ bool TickLayers(Engine& e) {
     layer.last_tick_ms = now;
     if (CallPlugin(e, [&] { return layer.timer(); }) != 0) redraw = true;
   }
-  return redraw;
+  if (!redraw || e.scene.all_sprites_hidden) return false;
+  for (const SpriteSlot& slot : e.scene.sprites) {
+    if (slot.visible != 0 && !slot.name.empty() && slot.name[0] == '*') return true;
+  }
+  return false;
 }
 
 // Every way the engine ends comes through here; the layers are finalised once, 0 to 31.

@@ -107,7 +107,7 @@ TEST(GeneralPlugin, MissingOrBrokenLibrariesAreTheEntryError) {
 TEST(LayerPlugin, DrawsInItsSpritesPlaceAndTicks) {
   PluginRun r;
   RunResult result = r.Run("setlayer 3,30,\"plugins\\rain.dll/200 7\"",
-                           "bg #000000,1\nlsp 10,\"*3\",0,0\nprint 1\nwait 200\n"
+                           "bg #000000,1\nlsp 10,\"*3\"\nprint 1\nwait 200\n"
                            "layermessage 3,\"drops 5\"\ngetret %1\ngetret $1\n"
                            "layermessage 3,\"stop\"\nwait 100");
   ASSERT_EQ(result.outcome, EngineOutcome::kEnded) << Utf8(result.message);
@@ -135,9 +135,9 @@ TEST(LayerPlugin, TimerMovesTheRainOnlyWhileItsSpriteIsShown) {
     const FrameView f = r.h.platform().LastFrame();
     return std::vector<uint8_t>(f.pixels, f.pixels + static_cast<size_t>(f.stride) * static_cast<size_t>(f.height));
   };
-  const auto early = frame_after("lsp 0,\"*0\",0,0\nprint 1\nwait 10");
-  const auto later = frame_after("lsp 0,\"*0\",0,0\nprint 1\nwait 300");
-  const auto hidden = frame_after("lsp 0,\"*0\",0,0\nvsp 0,0\nprint 1\nwait 300");
+  const auto early = frame_after("lsp 0,\"*0\"\nprint 1\nwait 10");
+  const auto later = frame_after("lsp 0,\"*0\"\nprint 1\nwait 300");
+  const auto hidden = frame_after("lsp 0,\"*0\"\nvsp 0,0\nprint 1\nwait 300");
   EXPECT_NE(early, later);
   EXPECT_TRUE(std::all_of(hidden.begin(), hidden.end(), [](uint8_t b) { return b == 0; }));
 }
