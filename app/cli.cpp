@@ -9,10 +9,10 @@
 
 #include "common/sjis.h"
 #include "host/engine.h"
-#include "plugin/plugin_host.h"
 #include "platform/file_system.h"
 #include "platform/frame_writer.h"
 #include "platform/headless/headless_platform.h"
+#include "plugin/plugin_host.h"
 #include "writable_folder.h"
 
 namespace kv {

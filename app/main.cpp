@@ -7,9 +7,9 @@
 
 #include "cli.h"
 #include "host/engine.h"
-#include "plugin/plugin_host.h"
 #include "platform/file_system.h"
 #include "platform/sdl/sdl_platform.h"
+#include "plugin/plugin_host.h"
 #include "writable_folder.h"
 
 #ifndef KESTROVAN_VERSION

@@ -1,7 +1,6 @@
 // Offscreen drawing at 800 x 600 (drawsp of an alpha sprite, drawfill), a layer plug-in's cost
 // in the compositor, and the debug window's trace on a fast script.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -108,7 +107,8 @@ void BM_TraceScript(benchmark::State& state) {
   if (mode >= 1) script += "createdebugwindow\n";
   if (mode >= 2) script += "debuglog 1\n";
   script += "for %0=1 to 100000 : add %1,1 : next\nend\n";
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kv_trace_bench_" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kv_trace_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   for (auto _ : state) {
     std::filesystem::remove(dir / "debuglog.txt");

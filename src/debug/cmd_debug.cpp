@@ -74,8 +74,8 @@ void TraceCommand(Engine& e) {
   // The whole line: from after the line feed before ScriptPos to the next one, included.
   const int before = LinesBefore(d, pos);
   const int line_start = before == 0 ? 0 : d.line_feeds[static_cast<size_t>(before - 1)] + 1;
-  const int line_end = static_cast<size_t>(before) < d.line_feeds.size() ? d.line_feeds[static_cast<size_t>(before)] + 1
-                                                                         : s.length;
+  const int line_end =
+      static_cast<size_t>(before) < d.line_feeds.size() ? d.line_feeds[static_cast<size_t>(before)] + 1 : s.length;
   std::string& box = d.trace_box;
   box = FormatMessage(msg::kTraceCommand, {std::to_string(file), std::to_string(line), CurrentCommandName(e)});
   box += "\r\n> ";

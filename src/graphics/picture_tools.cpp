@@ -142,7 +142,9 @@ bool BlackWhiteToAlpha(const DibBitmap& black, const DibBitmap& white, bool trim
       mask[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = static_cast<uint8_t>(m);
     }
   }
-  auto at = [&](int x, int y) { return mask[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; };
+  auto at = [&](int x, int y) {
+    return mask[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+  };
   auto column_clear = [&](int x) {
     for (int y = 0; y < h; ++y) {
       if (at(x, y) != 255) return false;
@@ -176,7 +178,8 @@ void DrawToolText(Engine& e, DibBitmap& dst, int x, int y, std::string_view text
       char_h > kMaxToolTextCell) {
     return;
   }
-  const uint8_t colour[3] = {static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16)};
+  const uint8_t colour[3] = {static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8),
+                             static_cast<uint8_t>(rgb >> 16)};
   int64_t pen = x;
   for (size_t k = 0; k < text.size() && pen < dst.width; ++k) {
     const uint8_t first = static_cast<uint8_t>(text[k]);
@@ -372,7 +375,10 @@ void cmd_createdummy(Engine& e) {
   DibBitmap picture;
   if (!CreateDib(picture, 640, 480, 24)) return;
   std::fill(picture.bits.begin(), picture.bits.end(), uint8_t{255});
-  DrawToolText(e, picture, 0, 180, name, "\x82l\x82r \x83S\x83V\x83" "b\x83N", 50, 100, 0x000000);
+  DrawToolText(e, picture, 0, 180, name,
+               "\x82l\x82r \x83S\x83V\x83"
+               "b\x83N",
+               50, 100, 0x000000);
   WriteBmp(e, "createdummy", picture, name);
 }
 

@@ -5,8 +5,8 @@
 
 #include "archive/archive.h"
 #include "common/messages.h"
-#include "graphics/compositor.h"
 #include "debug/trace.h"
+#include "graphics/compositor.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
 #include "host/window_proc.h"

@@ -36,7 +36,8 @@ auto CallPlugin(Engine& e, F&& call) {
     }
   };
   auto rethrow = [&e] {
-    if (e.plugins->pending && e.plugins->call_depth == 0) std::rethrow_exception(std::exchange(e.plugins->pending, nullptr));
+    if (e.plugins->pending && e.plugins->call_depth == 0)
+      std::rethrow_exception(std::exchange(e.plugins->pending, nullptr));
   };
   if constexpr (std::is_void_v<decltype(call())>) {
     {

@@ -1,7 +1,7 @@
 // Definition-block and mode commands.
 #include "host/engine.h"
-#include "plugin/plugin_host.h"
 #include "host/window_proc.h"
+#include "plugin/plugin_host.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 

@@ -61,7 +61,8 @@ TEST(DebugWindow, TracesCommandsWithFileLineAndVariableReads) {
   auto log = r.h.folder().ReadFile("debuglog.txt");
   ASSERT_TRUE(log);
   std::string want;
-  for (size_t i = 1; i <= 9; ++i) want += expected[i] + (expected[i].find("txt line:") != std::string::npos ? "\r\n" : "\n");
+  for (size_t i = 1; i <= 9; ++i)
+    want += expected[i] + (expected[i].find("txt line:") != std::string::npos ? "\r\n" : "\n");
   EXPECT_EQ(Utf8(*log), want);
   EXPECT_EQ(r.h.engine().debug->trace_box, Sjis(expected.back()));
 }

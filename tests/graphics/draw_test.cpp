@@ -69,8 +69,9 @@ TEST(DrawCommands, DrawspBlendsWithTheClampedOpacityAndKeepsIt) {
   DrawRun r;
   // An alpha picture 4 x 4: colour 0x80c040, mask 0 (opaque) in its left half of the sprite.
   r.h.RawFile("a.bmp", Bmp24(8, 4, [](int x, int) { return x < 4 ? 0x80c040u : 0x000000u; }));
-  r.Run("lsp 3,\":a;a.bmp\",0,0\ndrawfill 0,0,255\ndrawsp 3,7,128,10,20\ndraw\n"
-        "drawsp 3,0,300,100,100\ndraw");
+  r.Run(
+      "lsp 3,\":a;a.bmp\",0,0\ndrawfill 0,0,255\ndrawsp 3,7,128,10,20\ndraw\n"
+      "drawsp 3,0,300,100,100\ndraw");
   const uint32_t half = Blend(0x80c040, 0x0000ff, 128);
   EXPECT_EQ(r.Window(10, 20), half);
   EXPECT_EQ(r.Window(13, 23), half);
@@ -93,8 +94,9 @@ TEST(DrawCommands, DrawspCellIsClampedAndStored) {
 TEST(DrawCommands, Drawsp2AndDrawsp3KeepTheSpritesOpacity) {
   DrawRun r;
   r.h.RawFile("s.bmp", Bmp24(20, 20, [](int, int) { return 0x204060u; }));
-  r.Run("lsp 2,\":c;s.bmp\",0,0,77\ndrawclear\ndrawsp2 2,0,255,50,50,100,100,0\n"
-        "drawsp3 2,0,255,150,150,1000,0,0,1000\ndraw");
+  r.Run(
+      "lsp 2,\":c;s.bmp\",0,0,77\ndrawclear\ndrawsp2 2,0,255,50,50,100,100,0\n"
+      "drawsp3 2,0,255,150,150,1000,0,0,1000\ndraw");
   EXPECT_EQ(r.Window(50, 50), 0x204060u);
   EXPECT_EQ(r.Window(150, 150), 0x204060u);
   EXPECT_EQ(r.Window(30, 30), 0u);
@@ -103,8 +105,9 @@ TEST(DrawCommands, Drawsp2AndDrawsp3KeepTheSpritesOpacity) {
 
 TEST(DrawCommands, BltCopiesOrStretchesOntoTheWindowOnly) {
   DrawRun r;
-  r.Run("drawfill 255,0,0\nblt 0,0,10,10,0,0\ndrawfill 0,255,0\nblt 20,0,-8,4,0,0,4,2\n"
-        "blt -50,-50,10,10,0,0\nblt 0,100,0,5,0,0\nblt 300,230,100,100,-400,-400,50,50");
+  r.Run(
+      "drawfill 255,0,0\nblt 0,0,10,10,0,0\ndrawfill 0,255,0\nblt 20,0,-8,4,0,0,4,2\n"
+      "blt -50,-50,10,10,0,0\nblt 0,100,0,5,0,0\nblt 300,230,100,100,-400,-400,50,50");
   EXPECT_EQ(r.Window(0, 0), 0xff0000u);
   EXPECT_EQ(r.Window(9, 9), 0xff0000u);
   EXPECT_EQ(r.Window(10, 10), 0u);

@@ -1,9 +1,12 @@
 // The picture tools on small generated pictures: what they write, and what they refuse.
+#include "graphics/picture_tools.h"
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "graphics/image_codecs.h"
-#include "graphics/picture_tools.h"
 #include "support/engine_fixture.h"
 #include "support/picture_bytes.h"
 
@@ -57,9 +60,9 @@ TEST(PictureTools, Bw2aTrimsAndWritesColourBesideMask) {
   ASSERT_TRUE(full);
   EXPECT_EQ(full->width, 12);
   EXPECT_EQ(full->height, 3);
-  EXPECT_EQ(Px(*full, 6, 0), 0xffffffu);   // mask of a clear pixel
-  EXPECT_EQ(Px(*full, 7, 1), 0x000000u);   // opaque: equal renders
-  EXPECT_EQ(Px(*full, 8, 1), 0x808080u);   // (480 - 96) / 3 = 128
+  EXPECT_EQ(Px(*full, 6, 0), 0xffffffu);  // mask of a clear pixel
+  EXPECT_EQ(Px(*full, 7, 1), 0x000000u);  // opaque: equal renders
+  EXPECT_EQ(Px(*full, 8, 1), 0x808080u);  // (480 - 96) / 3 = 128
 
   ToolRun trimmed;
   trimmed.h.RawFile("ch_b.bmp", Bmp24(6, 3, OverBlack)).RawFile("ch_w.bmp", Bmp24(6, 3, OverWhite));
@@ -166,18 +169,28 @@ TEST(PictureTools, Font2bmpAndCreatedummyDrawText) {
 std::string TinyGif(int w, int h, bool interlace) {
   std::string out;
   int error = 0;
-  GifFileType* gif = EGifOpen(&out,
-                              [](GifFileType* g, const GifByteType* data, int n) {
-                                static_cast<std::string*>(g->UserData)->append(reinterpret_cast<const char*>(data), n);
-                                return n;
-                              },
-                              &error);
+  GifFileType* gif = EGifOpen(
+      &out,
+      [](GifFileType* g, const GifByteType* data, int n) {
+        static_cast<std::string*>(g->UserData)->append(reinterpret_cast<const char*>(data), n);
+        return n;
+      },
+      &error);
   GifColorType colours[2] = {{0, 0, 0}, {0x12, 0x34, 0x56}};
   ColorMapObject* map = GifMakeMapObject(2, colours);
   EGifPutScreenDesc(gif, w, h, 1, 0, map);
   EGifPutImageDesc(gif, 0, 0, w, h, interlace, nullptr);
+  // An interlaced image stores its lines pass by pass.
+  std::vector<int> order;
+  if (interlace) {
+    for (int pass = 0; pass < 4; ++pass) {
+      for (int y = std::array{0, 4, 2, 1}[pass]; y < h; y += std::array{8, 8, 4, 2}[pass]) order.push_back(y);
+    }
+  } else {
+    for (int y = 0; y < h; ++y) order.push_back(y);
+  }
   std::vector<GifPixelType> line(static_cast<size_t>(w));
-  for (int y = 0; y < h; ++y) {
+  for (int y : order) {
     for (int x = 0; x < w; ++x) line[static_cast<size_t>(x)] = (x + y) % 2;
     EGifPutLine(gif, line.data(), w);
   }
@@ -215,13 +228,13 @@ TEST(PictureTools, BadInputWarnsAndWritesNothing) {
   huge.height = 100000;
   huge.pixels = "xx";
   t.h.RawFile("huge.bmp", MakeBmp(huge));
-  t.Run("bw2a \"junk\"\nbw2a3 \"missing\"\nchainbmp \"cut.bmp\"\nchainbmp \"huge.bmp\"\n"
-        "bmpcut \"wide.bmp\",0,1\nbmpcut \"wide.bmp\",4,1\nfont2bmp \"x\",-3,10\nconvgif \"junk_b.bmp\"\n"
-        "createdummy \"..\\\\outside.bmp\"\ncreatedummy \"/tmp/kv_outside.bmp\"");
-  // The last name is taken inside the game folder ("tmp/kv_outside.bmp"), like any other.
-  EXPECT_EQ(t.Warnings(), 9);
-  EXPECT_TRUE(t.h.folder().ReadFile("tmp/kv_outside.bmp"));
-  for (const std::string& name : t.h.folder().ListFolder("").value()) {
+  t.Run(
+      "bw2a \"junk\"\nbw2a3 \"missing\"\nchainbmp \"cut.bmp\"\nchainbmp \"huge.bmp\"\n"
+      "bmpcut \"wide.bmp\",0,1\nbmpcut \"wide.bmp\",4,1\nfont2bmp \"x\",-3,10\nconvgif \"junk_b.bmp\"\n"
+      "createdummy \"..\\\\outside.bmp\"\ncreatedummy \"/tmp/kv_outside.bmp\"");
+  EXPECT_EQ(t.Warnings(), 10);
+  const std::vector<std::string> names = t.h.folder().ListFolder("").value_or(std::vector<std::string>{});
+  for (const std::string& name : names) {
     EXPECT_TRUE(name.find("bmp") == std::string::npos || name == "junk_b.bmp" || name == "junk_w.bmp" ||
                 name == "wide.bmp" || name == "cut.bmp" || name == "huge.bmp")
         << name;

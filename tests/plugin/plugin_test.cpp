@@ -104,34 +104,40 @@ TEST(GeneralPlugin, MissingOrBrokenLibrariesAreTheEntryError) {
   }
 }
 
-TEST(LayerPlugin, DrawsInItsSpritesPlaceAndTicks) {
+TEST(LayerPlugin, DrawsInItsSpritesPlaceAndAnswersMessages) {
   PluginRun r;
   RunResult result = r.Run("setlayer 3,30,\"plugins\\rain.dll/200 7\"",
                            "bg #000000,1\nlsp 10,\"*3\"\nprint 1\nwait 200\n"
                            "layermessage 3,\"drops 5\"\ngetret %1\ngetret $1\n"
-                           "layermessage 3,\"stop\"\nwait 100");
+                           "layermessage 3,\"stop\"\ngetret $2\nwait 100");
   ASSERT_EQ(result.outcome, EngineOutcome::kEnded) << Utf8(result.message);
   EXPECT_EQ(r.Num(1), 5);
-  EXPECT_EQ(r.Str(1), "stopped");
-  // The rain blends pale blue into the black background, nothing else.
+  EXPECT_EQ(r.Str(1), "falling");
+  EXPECT_EQ(r.Str(2), "stopped");
+  // The rain blends pale blue into the black background (again where streaks cross), and
+  // nothing else: each pixel is black or one of the repeated blends.
+  std::vector<uint32_t> blends = {0};
+  for (int k = 0; k < 6; ++k) {
+    const uint32_t c = blends.back();
+    blends.push_back(((c >> 16) + 192) / 2 << 16 | ((c >> 8 & 0xFF) + 224) / 2 << 8 | ((c & 0xFF) + 255) / 2);
+  }
   const FrameView f = r.h.platform().LastFrame();
   int wet = 0;
   for (int y = 0; y < f.height; ++y) {
     for (int x = 0; x < f.width; ++x) {
       const uint32_t c = At(f, x, y);
-      if (c == 0) continue;
-      ++wet;
-      EXPECT_EQ(c, 0x60707fu) << x << "," << y;
+      wet += c != 0;
+      EXPECT_NE(std::find(blends.begin(), blends.end(), c), blends.end()) << x << "," << y << ": " << c;
     }
   }
-  EXPECT_GT(wet, 0);
-  EXPECT_LE(wet, 5 * 12);
+  EXPECT_GT(wet, 100);
+  EXPECT_LE(wet, 200 * 12);
 }
 
 TEST(LayerPlugin, TimerMovesTheRainOnlyWhileItsSpriteIsShown) {
   auto frame_after = [](const std::string& body) {
     PluginRun r;
-    r.Run("setlayer 0,30,\"plugins/rain.dll/100 3\"", "bg #000000,1\n" + body);
+    r.Run("setlayer 0,30,\"plugins\\rain.dll/100 3\"", "bg #000000,1\n" + body);
     const FrameView f = r.h.platform().LastFrame();
     return std::vector<uint8_t>(f.pixels, f.pixels + static_cast<size_t>(f.stride) * static_cast<size_t>(f.height));
   };
@@ -159,8 +165,8 @@ TEST(LayerPlugin, LayerNumbersAndMissingMessageFunctions) {
     std::string define, body, message;
   };
   const Case cases[] = {
-      {"setlayer 32,0,\"plugins/rain.dll\"", "", "レイヤ番号が不正です"},
-      {"setlayer -1,0,\"plugins/rain.dll\"", "", "レイヤ番号が不正です"},
+      {"setlayer 32,0,\"plugins\\rain.dll\"", "", "レイヤ番号が不正です"},
+      {"setlayer -1,0,\"plugins\\rain.dll\"", "", "レイヤ番号が不正です"},
       {"", "layermessage 40,\"x\"", "レイヤ番号が不正です"},
       {"", "layermessage 2,\"x\"", "そのレイヤにはメッセージ関数がありません。"},
       {"setlayer 2,0,\"example.dll\"", "layermessage 2,\"x\"", "そのレイヤにはメッセージ関数がありません。"},

@@ -15,9 +15,12 @@ namespace {
 constexpr SDL_Rect kTraceBox{10, 10, 370, 92};
 constexpr SDL_Rect kCheckBox{12, 116, 14, 14};
 constexpr SDL_Rect kCheckArea{10, 110, 140, 28};  // the box and its label take the click
-constexpr char kStepLabel[] = "\xe3\x82\xb9\xe3\x83\x86\xe3\x83\x83\xe3\x83\x97\xe5\xae\x9f\xe8\xa1\x8c";  // ステップ実行
-constexpr char kTitle[] =
-    "\xe3\x83\x87\xe3\x83\x90\xe3\x83\x83\xe3\x82\xb0\xe3\x82\xa6\xe3\x82\xa3\xe3\x83\xb3\xe3\x83\x89\xe3\x82\xa6";  // デバッグウィンドウ
+constexpr char kStepLabel[] =
+    "\xe3\x82\xb9\xe3\x83\x86\xe3\x83\x83\xe3\x83\x97\xe5\xae\x9f\xe8\xa1\x8c";  // ステップ実行
+constexpr char
+    kTitle
+        [] = "\xe3\x83\x87\xe3\x83\x90\xe3\x83\x83\xe3\x82\xb0\xe3\x82\xa6\xe3\x82\xa3\xe3\x83\xb3\xe3\x83\x89\xe3\x82"
+             "\xa6";  // デバッグウィンドウ
 
 bool Inside(const SDL_Rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 
@@ -27,8 +30,8 @@ void DrawTextLine(SDL_Renderer* renderer, const MenuFont& font, std::string_view
   if (mask.width <= 0 || mask.height <= 0) return;
   std::vector<uint32_t> pixels(mask.coverage.size());
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t>(mask.coverage[i]) << 24;  // black
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), mask.width, mask.height, 32,
-                                                            mask.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), mask.width, mask.height, 32, mask.width * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
   if (surface == nullptr) return;
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
   SDL_FreeSurface(surface);
@@ -61,7 +64,7 @@ SdlDebugWindow::~SdlDebugWindow() {
 }
 
 void SdlDebugWindow::SetText(std::string_view text_sjis) {
-  text_utf8_ = SjisToUtf8(text_sjis);
+  text_sjis_.assign(text_sjis);  // converted when drawn: most texts are replaced unseen
   dirty_ = true;
 }
 
@@ -116,12 +119,13 @@ void SdlDebugWindow::Redraw() {
   SDL_RenderDrawRect(renderer_, &kTraceBox);
   // The box shows as many of the first lines as fit, like the dialog's edit box scrolled to top.
   SDL_RenderSetClipRect(renderer_, &kTraceBox);
+  const std::string text_utf8 = SjisToUtf8(text_sjis_);
   const int line_h = std::max(font_.line_height(), 1);
   int y = kTraceBox.y + 2;
   size_t start = 0;
-  while (start <= text_utf8_.size() && y + line_h <= kTraceBox.y + kTraceBox.h) {
-    size_t end = text_utf8_.find('\n', start);
-    std::string_view line = std::string_view(text_utf8_).substr(start, end == std::string::npos ? end : end - start);
+  while (start <= text_utf8.size() && y + line_h <= kTraceBox.y + kTraceBox.h) {
+    size_t end = text_utf8.find('\n', start);
+    std::string_view line = std::string_view(text_utf8).substr(start, end == std::string::npos ? end : end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     DrawTextLine(renderer_, font_, line, kTraceBox.x + 4, y, kTraceBox.w - 8);
     y += line_h;
@@ -137,8 +141,8 @@ void SdlDebugWindow::Redraw() {
     const SDL_Rect tick{kCheckBox.x + 3, kCheckBox.y + 3, kCheckBox.w - 6, kCheckBox.h - 6};
     SDL_RenderFillRect(renderer_, &tick);
   }
-  DrawTextLine(renderer_, font_, kStepLabel, kCheckBox.x + kCheckBox.w + 6,
-               kCheckBox.y + (kCheckBox.h - line_h) / 2, kCheckArea.w);
+  DrawTextLine(renderer_, font_, kStepLabel, kCheckBox.x + kCheckBox.w + 6, kCheckBox.y + (kCheckBox.h - line_h) / 2,
+               kCheckArea.w);
   SDL_RenderPresent(renderer_);
 }
 

@@ -40,7 +40,7 @@ class SdlDebugWindow {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   uint32_t id_ = 0;
-  std::string text_utf8_;
+  std::string text_sjis_;
   bool dirty_ = true;
   bool step_ = false;
   uint32_t last_redraw_ms_ = 0;
