@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/frame_writer.h"
 #include "platform/headless/headless_platform.h"
+#include "plugin/plugin_host.h"
 #include "writable_folder.h"
 
 namespace kv {
@@ -145,7 +146,9 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
   std::unique_ptr<DiskFileSystem> fallback;
   if (!game.IsWritable()) fallback = std::make_unique<DiskFileSystem>(WritableFolderFor(cl.game_dir));
   Engine engine(platform, game, fallback.get());
+  SetPluginHostEngine(&engine);  // the engine plug-ins call back into
   RunResult result = RunEngine(engine);
+  SetPluginHostEngine(nullptr);
 
   int code = kExitEnded;
   switch (result.outcome) {

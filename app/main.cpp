@@ -9,6 +9,7 @@
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/sdl/sdl_platform.h"
+#include "plugin/plugin_host.h"
 #include "writable_folder.h"
 
 #ifndef KESTROVAN_VERSION
@@ -34,7 +35,9 @@ int RunWindowed(const kv::CommandLine& cl) {
   std::unique_ptr<kv::DiskFileSystem> fallback;
   if (!game.IsWritable()) fallback = std::make_unique<kv::DiskFileSystem>(kv::WritableFolderFor(cl.game_dir));
   kv::Engine engine(platform, game, fallback.get());
+  kv::SetPluginHostEngine(&engine);  // the engine plug-ins call back into
   kv::RunEngine(engine);
+  kv::SetPluginHostEngine(nullptr);
   return kv::kExitEnded;  // the window's end is always a normal exit, errors included
 }
 

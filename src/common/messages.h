@@ -525,4 +525,37 @@ inline constexpr std::string_view kMsgVolumeRange = "\x83{\x83\x8a\x83\x85\x81[\
 // サウンドチャンネルは０～５１です。
 inline constexpr std::string_view kMsgChannelRange = "\x83T\x83" "E\x83\x93\x83h\x83`\x83\x83\x83\x93\x83l\x83\x8b\x82\xcd\x82O\x81`\x82T\x82P\x82\xc5\x82\xb7\x81" "B";
 
+// setcolorの番号は0-255です
+inline constexpr std::string_view kMsgSetcolorRange = "setcolor\x82\xcc\x94\xd4\x8d\x86\x82\xcd" "0-255\x82\xc5\x82\xb7";
+
+// exec_dllへのDLL指定が不正です
+inline constexpr std::string_view kMsgExecDllBad = "exec_dll\x82\xd6\x82\xcc" "DLL\x8ew\x92\xe8\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7";
+
+// レイヤ番号が不正です
+inline constexpr std::string_view kMsgLayerNumberBad = "\x83\x8c\x83" "C\x83\x84\x94\xd4\x8d\x86\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7";
+
+// そのレイヤにはメッセージ関数がありません。
+inline constexpr std::string_view kMsgLayerNoMessage = "\x82\xbb\x82\xcc\x83\x8c\x83" "C\x83\x84\x82\xc9\x82\xcd\x83\x81\x83" "b\x83Z\x81[\x83W\x8a\xd6\x90\x94\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+
+// デバッグウィンドウ
+inline constexpr std::string_view kTitleDebugWindow = "\x83" "f\x83o\x83" "b\x83O\x83" "E\x83" "B\x83\x93\x83h\x83" "E";
+
+// %d.txt line:%d 命令:%s
+inline constexpr std::string_view kTraceCommand = "%d.txt line:%d \x96\xbd\x97\xdf:%s";
+
+// 数字変数%%%dへアクセス：値%d
+inline constexpr std::string_view kTraceNumVar = "\x90\x94\x8e\x9a\x95\xcf\x90\x94%%%d\x82\xd6\x83" "A\x83N\x83Z\x83X\x81" "F\x92l%d";
+
+// 文字列変数$%dへアクセス：値"%s"
+inline constexpr std::string_view kTraceStrVar = "\x95\xb6\x8e\x9a\x97\xf1\x95\xcf\x90\x94$%d\x82\xd6\x83" "A\x83N\x83Z\x83X\x81" "F\x92l\x22%s\x22";
+
+// エイリアス%sへアクセス：値%d
+inline constexpr std::string_view kTraceAlias = "\x83G\x83" "C\x83\x8a\x83" "A\x83X%s\x82\xd6\x83" "A\x83N\x83Z\x83X\x81" "F\x92l%d";
+
+// 配列変数?%dへアクセス：値%d
+inline constexpr std::string_view kTraceArray = "\x94z\x97\xf1\x95\xcf\x90\x94?%d\x82\xd6\x83" "A\x83N\x83Z\x83X\x81" "F\x92l%d";
+
+// "%s" 解析結果
+inline constexpr std::string_view kGrpTestHeader = "\x22%s\x22 \x89\xf0\x90\xcd\x8c\x8b\x89\xca";
+
 }  // namespace kv::msg

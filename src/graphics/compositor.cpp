@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "graphics/draw_state.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
+#include "plugin/plugin_host.h"
 #include "text/glyphs.h"
 
 namespace kv {
@@ -70,9 +73,12 @@ void DrawBackground(Engine& e, const Rect& clip) {
 void DrawSlot(Engine& e, int n, const Rect& clip) {
   SpriteSlot& slot = e.scene.sprites[static_cast<size_t>(n)];
   if (slot.name.empty() || slot.visible == 0) return;
-  // "*n" slots are plug-in layers, which draw themselves; no layer plug-ins are loaded here.
-  if (slot.name[0] == '*') return;
   if (SkipForMenu(e, n)) return;
+  // "*n" slots show layer plug-in n, which draws itself.
+  if (slot.name[0] == '*') {
+    DrawLayer(e, std::atoi(slot.name.c_str() + 1), clip);
+    return;
+  }
   DrawSprite(slot.image, e.scene.scene_buffer, &clip, slot.x, slot.y);
 }
 
@@ -323,6 +329,7 @@ void PresentFrameParts(Engine& e, const std::vector<FrameRect>& shown) {
   frame.stride = d.bitmap.stride;
   frame.changed = shown;
   e.platform.Present(frame);
+  RecordPresentedFrame(e, frame);
 }
 
 }  // namespace
@@ -404,7 +411,7 @@ void AnimationTick(Engine& e) {
   bool changed = false;
   for (SpriteSlot& slot : s.sprites) {
     if (slot.name.empty() || slot.visible == 0) continue;
-    if (slot.name[0] == '*') continue;  // layer timers arrive with the layer plug-ins
+    if (slot.name[0] == '*') continue;  // layers have timers of their own (TickLayers)
     if (Animate(slot.image, now)) {
       AddSpriteDirty(e, slot);
       changed = true;
@@ -417,6 +424,10 @@ void AnimationTick(Engine& e) {
       AddDirty(e, r.left, r.top, r.right, r.bottom);
       changed = true;
     }
+  }
+  if (TickLayers(e)) {
+    AddDirtyAll(e);
+    changed = true;
   }
   if (changed) PresentDirty(e, 1);
 }

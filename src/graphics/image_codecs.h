@@ -28,4 +28,7 @@ bool DecodeJpeg(std::string_view data, DecodedPicture& out);
 // PNG through libpng, as 24-bit colour and, when the file has transparency, its alpha plane.
 bool DecodePng(std::string_view data, DecodedPicture& out);
 
+// GIF through giflib: the first image on its logical screen (the rest black), as 24-bit colour.
+bool DecodeGif(std::string_view data, DecodedPicture& out);
+
 }  // namespace kv

@@ -105,6 +105,20 @@ std::optional<std::string> GameFiles::ReadWritable(std::string_view name) {
   return Read(name);
 }
 
+bool GameFiles::AppendWritable(std::string_view name, std::string_view data) {
+  auto parts = SplitScriptPath(name);
+  if (!parts) return false;
+  std::string path;
+  if (auto existing = ResolveIn(*writable_, name)) {
+    path = *existing;
+  } else {
+    for (const auto& p : *parts) path = path.empty() ? p : path + "/" + p;
+    folders_.clear();  // a new file: listings change
+    writable_folders_.clear();
+  }
+  return writable_->AppendFile(path, data);
+}
+
 bool GameFiles::WriteWritable(std::string_view name, std::string_view data) {
   auto parts = SplitScriptPath(name);
   if (!parts) return false;

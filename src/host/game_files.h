@@ -35,6 +35,8 @@ class GameFiles {
   std::optional<std::string> ReadWritable(std::string_view name);
   bool WriteWritable(std::string_view name, std::string_view data);
   bool RemoveWritable(std::string_view name);
+  // Adds to the end of a file of the writable folder (a log), creating it when missing.
+  bool AppendWritable(std::string_view name, std::string_view data);
 
   FileSystem& game() { return game_; }
   FileSystem& writable() { return *writable_; }

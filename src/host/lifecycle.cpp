@@ -5,6 +5,7 @@
 
 #include "archive/archive.h"
 #include "common/messages.h"
+#include "debug/trace.h"
 #include "graphics/compositor.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
@@ -79,14 +80,13 @@ void EngineSleep(Engine& e, uint32_t ms) {
   CheckDeadline(e);
 }
 
-void RunPluginCleanup(Engine&) {}
-
 void DestroyMainWindow(Engine& e) {
   e.req.quit = true;
   throw EngineEnded();
 }
 
 void FinishDestroy(Engine& e) {
+  FlushDebugLog(e);
   CloseCsvFile(e);
   ShutdownSound(e);
   if (e.host.fullscreen) e.platform.SetFullScreen(false);

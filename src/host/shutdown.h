@@ -5,7 +5,7 @@ namespace kv {
 
 struct Engine;
 
-// Calls the clean-up function of every layer plug-in (none are loaded yet in this build).
+// Calls the clean-up function (Finalize) of every layer plug-in, once, layer 0 to 31.
 void RunPluginCleanup(Engine& e);
 
 // The destroy handling: stops sound, writes the global files, leaves full screen. Runs once,

@@ -2,6 +2,7 @@
 #include "host/window_proc.h"
 
 #include "common/messages.h"
+#include "debug/trace.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
 #include "sound/sound.h"
@@ -44,7 +45,7 @@ void HandleChar(Engine& e, const InputEvent& ev) {
   in.last_param = ev.ch;
   if (ev.ch == 'n') HandleMenuCommand(e, menu::kSkip);
   if (ev.ch == ' ' || ev.ch == '\r') in.left_click = true;
-  // "d" opens the debug window in debug mode once the debug window exists.
+  if (ev.ch == 'd' && e.host.debug_mode && e.script.numbered_source) OpenDebugWindow(e);
 }
 
 void HandleMouseUp(Engine& e, const InputEvent& ev) {

@@ -43,6 +43,12 @@ class MappedView final : public FileView {
 
 }  // namespace
 
+bool FileSystem::AppendFile(const std::string& path, std::string_view data) {
+  std::string contents = ReadFile(path).value_or(std::string());
+  contents.append(data);
+  return WriteFileAtomic(path, contents);
+}
+
 std::shared_ptr<const FileView> FileSystem::MapFile(const std::string& path) {
   auto data = ReadFile(path);
   if (!data) return nullptr;
@@ -117,6 +123,11 @@ std::shared_ptr<const FileView> DiskFileSystem::MapFile(const std::string& path)
 
 bool DiskFileSystem::WriteFileAtomic(const std::string& path, std::string_view data) {
   const fs::path target = Full(path);
+  // Folders named in the path ("out/x.bmp") are made first.
+  if (target.has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+  }
   const fs::path temp = target.string() + ".kvtmp";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
@@ -137,6 +148,19 @@ bool DiskFileSystem::WriteFileAtomic(const std::string& path, std::string_view d
     return false;
   }
   return true;
+}
+
+bool DiskFileSystem::AppendFile(const std::string& path, std::string_view data) {
+  const fs::path target = Full(path);
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t written = 0;
+  while (written < data.size()) {
+    ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  return (::close(fd) == 0) && written == data.size();
 }
 
 bool DiskFileSystem::RemoveFile(const std::string& path) {

@@ -37,6 +37,9 @@ class FileSystem {
   virtual std::shared_ptr<const FileView> MapFile(const std::string& path);
   // Replaces the file so that a crash leaves either the old or the new contents, never a mix.
   virtual bool WriteFileAtomic(const std::string& path, std::string_view data) = 0;
+  // Adds to the end of the file (created when missing), for logs that only grow. The default
+  // rewrites the file with the addition.
+  virtual bool AppendFile(const std::string& path, std::string_view data);
   virtual bool RemoveFile(const std::string& path) = 0;
   // Whether files can be created in the root folder.
   virtual bool IsWritable() = 0;
@@ -63,6 +66,7 @@ class DiskFileSystem final : public FileSystem {
   std::optional<std::string> ReadFile(const std::string& path) override;
   std::shared_ptr<const FileView> MapFile(const std::string& path) override;
   bool WriteFileAtomic(const std::string& path, std::string_view data) override;
+  bool AppendFile(const std::string& path, std::string_view data) override;
   bool RemoveFile(const std::string& path) override;
   bool IsWritable() override;
   std::string Describe(const std::string& path) override;

@@ -281,7 +281,16 @@ class Platform {
   // (settings and input dialogs)
 
   // --- debug window ---
-  // (a second window listing dispatched commands)
+  // Opens the debug window, a second window of ours just below the main one: a box showing the
+  // latest trace text and a "step execution" check box. Backends without one ignore it.
+  virtual void OpenDebugWindow() {}
+  // Replaces the trace box's text (Shift_JIS, lines separated by "\r\n"). Called for every
+  // command while the window is open, so a backend only keeps the text and redraws it at its
+  // own pace.
+  virtual void SetDebugTrace(std::string_view text_sjis) { (void)text_sjis; }
+  // Whether the step box is ticked (the script then stops after each command until a message
+  // box is closed).
+  virtual bool DebugStepTicked() { return false; }
 };
 
 }  // namespace kv

@@ -51,9 +51,17 @@ std::optional<std::filesystem::path> LoadablePath(Engine& e, const std::string& 
     if (c == '/') c = '_';
   }
   std::filesystem::path copy = folder / flat;
-  std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-  out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-  if (!out) return std::nullopt;
+  // Written beside and renamed into place: a copy made earlier may be loaded (mapped) already,
+  // under another script name for the same file, and must not be truncated under it.
+  std::filesystem::path part = copy;
+  part += ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    if (!out) return std::nullopt;
+  }
+  std::filesystem::rename(part, copy, ec);
+  if (ec) return std::nullopt;
   return copy;
 }
 

@@ -1,6 +1,7 @@
 // Definition-block and mode commands.
 #include "host/engine.h"
 #include "host/window_proc.h"
+#include "plugin/plugin_host.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "sound/sound.h"
@@ -13,6 +14,7 @@ void cmd_game(Engine& e) {
   e.text.font_name = e.text.default_font_name = e.text.start_font_name;
   e.req.define_done = true;
   TrimMenuForGame(e);
+  InitializeLayers(e);
 }
 
 void cmd_definereset(Engine& e) {

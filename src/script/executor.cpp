@@ -4,6 +4,7 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"
+#include "debug/trace.h"
 #include "host/engine.h"
 #include "host/window_proc.h"
 #include "script/dispatch.h"
@@ -179,6 +180,8 @@ void RunCommand(Engine& e) {
   if (entry.pos == start && !e.req.reset_pending) {
     s.pos = entry.end;
     e.exec.command_name = entry.name;
+    if (e.exec.trace) [[unlikely]]
+      TraceCommand(e);
     entry.handler(e);
     return;
   }
@@ -187,10 +190,14 @@ void RunCommand(Engine& e) {
     const auto* slot = CommandRegistry::Get().FindSlot(e.exec.token, e.exec.token_length, e.exec.token_hash);
     if (slot != nullptr) {
       entry = {start, s.pos, slot->handler, slot->name};
+      if (e.exec.trace) [[unlikely]]
+        TraceCommand(e);
       slot->handler(e);
       return;
     }
   }
+  if (e.exec.trace) [[unlikely]]
+    TraceCommand(e);
   DispatchCommand(e);
 }
 

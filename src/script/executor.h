@@ -74,6 +74,7 @@ struct ExecState {
   std::vector<uint8_t> read_marks;  // ReadMarks: one bit per script byte, empty until kidokuskip
   bool read_mark_mode = true;       // kidokumode
   bool step_execution = false;      // the debug window's step switch
+  bool trace = false;               // the debug window is open: commands and variable reads are traced
   std::vector<ExprToken> expr_tokens;
   std::vector<int32_t> expr_values;
   std::vector<ExprLevel> expr_levels;

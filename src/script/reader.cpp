@@ -4,6 +4,7 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"
+#include "debug/trace.h"
 #include "host/engine.h"
 #include "script/arrays.h"
 #include "script/script_error.h"
@@ -123,12 +124,17 @@ int32_t ReadNumberTerm(Engine& e) {
   if (c == '?') {
     ++s.pos;
     ArrayRef ref = ReadArrayRef(e, ArrayCheck::kDeclared);
-    return ArrayGet(e, ref);
+    const int32_t value = ArrayGet(e, ref);
+    if (e.exec.trace) [[unlikely]]
+      TraceArray(e, ref.number, value);
+    return value;
   }
   if (c == '%') {
     ++s.pos;
     int n = CheckVariableNumber(e, ReadNumberTerm(e));
     SkipBlanks(e);
+    if (e.exec.trace) [[unlikely]]
+      TraceNumVar(e, n, e.vars.num[static_cast<size_t>(n)]);
     return e.vars.num[static_cast<size_t>(n)];
   }
   if (c == '+') {
@@ -142,7 +148,10 @@ int32_t ReadNumberTerm(Engine& e) {
     auto it = e.vars.num_alias_index.find(name);
     if (it == e.vars.num_alias_index.end()) ScriptError(e, msg::kTitleSyntaxError, msg::kMsgNumberExpected);
     SkipBlanks(e);
-    return e.vars.num_aliases[static_cast<size_t>(it->second)].value;
+    const int32_t value = e.vars.num_aliases[static_cast<size_t>(it->second)].value;
+    if (e.exec.trace) [[unlikely]]
+      TraceAlias(e, name, value);
+    return value;
   }
   uint32_t value = 0;
   int digits = 0;
@@ -171,7 +180,10 @@ int32_t ReadNumber(Engine& e) {
     OperandCacheEntry& entry = e.exec.number_cache[static_cast<size_t>(s.pos) & (kOperandCacheSize - 1)];
     if (entry.pos == s.pos) {
       s.pos = entry.end;
-      return entry.kind == 0 ? entry.value : e.vars.num[static_cast<size_t>(entry.value)];
+      if (entry.kind == 0) return entry.value;
+      if (e.exec.trace) [[unlikely]]
+        TraceNumVar(e, entry.value, e.vars.num[static_cast<size_t>(entry.value)]);
+      return e.vars.num[static_cast<size_t>(entry.value)];
     }
     int at = s.pos;
     while (IsBlank(s.At(at))) ++at;
@@ -180,7 +192,10 @@ int32_t ReadNumber(Engine& e) {
       simple.pos = s.pos;
       entry = simple;
       s.pos = simple.end;
-      return simple.kind == 0 ? simple.value : e.vars.num[static_cast<size_t>(simple.value)];
+      if (simple.kind == 0) return simple.value;
+      if (e.exec.trace) [[unlikely]]
+        TraceNumVar(e, simple.value, e.vars.num[static_cast<size_t>(simple.value)]);
+      return e.vars.num[static_cast<size_t>(simple.value)];
     }
   }
   {
@@ -294,6 +309,8 @@ std::string ReadStringTerm(Engine& e) {
     SkipBlanks(e);
     out = e.vars.str[static_cast<size_t>(n)];
     ClampStringParam(out);
+    if (e.exec.trace) [[unlikely]]
+      TraceStrVar(e, n, out);
     return out;
   }
   if (c == '"') {

@@ -36,6 +36,7 @@ struct HeadlessOptions {
   bool refuse_full_screen = false;                // the display refuses full-screen modes
   std::string audio_file;                         // --audio: the mix as a 16-bit stereo WAVE file
   std::vector<int16_t>* audio_samples = nullptr;  // the mix kept in memory (tests)
+  bool debug_step = false;                        // the debug window's step box is ticked
 };
 
 // Parses an input file. Returns false and a message naming the line on a bad line.
@@ -109,6 +110,11 @@ class HeadlessPlatform final : public Platform {
   std::filesystem::path TempFolder() override;
 
   void Observe(const ObservedEvent& event) override;
+
+  // The debug window is only its transcript: the engine records each trace line as a "debug"
+  // event, and the step box is the debug_step option (its message boxes answer OK).
+  void OpenDebugWindow() override { Observe({"debugwindow", {}}); }
+  bool DebugStepTicked() override { return options_.debug_step; }
   void Warning(std::string_view text_sjis) override;
 
   // Nothing is started; the engine records what it asked for in the transcript.

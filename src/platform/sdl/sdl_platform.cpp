@@ -93,6 +93,7 @@ SdlPlatform::SdlPlatform()
 
 SdlPlatform::~SdlPlatform() {
   audio_.reset();
+  debug_window_.reset();
   DestroyMainWindow();
   if (ok_) SDL_Quit();
   RemoveFolderTree(temp_folder_);
@@ -243,6 +244,7 @@ void SdlPlatform::Present(const FrameView& frame) {
 }
 
 void SdlPlatform::FlushRedraw() {
+  if (debug_window_) debug_window_->RedrawIfDue();
   if (redraw_pending_ && SDL_GetTicks() - last_redraw_ms_ >= kFrameMs) Redraw();
 }
 
@@ -567,6 +569,7 @@ void SdlPlatform::TranslateKey(const SDL_Event& ev) {
 }
 
 void SdlPlatform::Translate(const SDL_Event& ev) {
+  if (debug_window_ && debug_window_->Handle(ev)) return;
   switch (ev.type) {
     case SDL_QUIT: {
       InputEvent out;
@@ -785,6 +788,37 @@ LocalDateTime SdlPlatform::LocalTime() {
   std::tm tm{};
   localtime_r(&now, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+}  // namespace kv
+
+namespace kv {
+
+// Below the main window: its left edge, and its top plus the screen's height plus 40 pixels.
+void SdlPlatform::OpenDebugWindow() {
+  if (debug_window_ || !ok_) return;
+  int left = SDL_WINDOWPOS_UNDEFINED, top = SDL_WINDOWPOS_UNDEFINED;
+  if (window_ != nullptr) {
+    SDL_GetWindowPosition(window_, &left, &top);
+    top += height_ + 40;
+  }
+  debug_window_ = std::make_unique<SdlDebugWindow>(*font_, left, top);
+  if (!debug_window_->ok()) {
+    Warning(std::string("debug window: ") + SDL_GetError());
+    debug_window_.reset();
+  }
+}
+
+void SdlPlatform::SetDebugTrace(std::string_view text_sjis) {
+  if (debug_window_) debug_window_->SetText(text_sjis);
+}
+
+bool SdlPlatform::DebugStepTicked() {
+  if (!debug_window_) return false;
+  // Read after every command: the clicks that may have ticked it are fetched at most every
+  // 30 ms, so that a fast script is not slowed by a round of system calls per command.
+  if (SDL_GetTicks() - last_pump_ms_ >= 30) Pump();
+  return debug_window_->step_ticked();
 }
 
 }  // namespace kv

@@ -16,6 +16,7 @@
 #include "platform/process_helpers.h"
 #include "platform/sdl/menu_bar.h"
 #include "platform/sdl/menu_font.h"
+#include "platform/sdl/sdl_debug_window.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -84,6 +85,9 @@ class SdlPlatform final : public Platform {
   void ReleaseProgram(int id) override { launcher_.Release(id); }
 
   bool StartAudio(AudioSource* source) override;
+  void OpenDebugWindow() override;
+  void SetDebugTrace(std::string_view text_sjis) override;
+  bool DebugStepTicked() override;
 
  private:
   void Pump();
@@ -148,6 +152,7 @@ class SdlPlatform final : public Platform {
   InstanceLock lock_;
   ProgramLauncher launcher_;
   std::filesystem::path temp_folder_;
+  std::unique_ptr<SdlDebugWindow> debug_window_;  // once opened, kept for the run
 };
 
 }  // namespace kv
