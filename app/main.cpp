@@ -9,6 +9,7 @@
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/stop_signals.h"
 #include "writable_folder.h"
 
 #ifndef KESTROVAN_VERSION
@@ -34,8 +35,10 @@ int RunWindowed(const kv::CommandLine& cl) {
   std::unique_ptr<kv::DiskFileSystem> fallback;
   if (!game.IsWritable()) fallback = std::make_unique<kv::DiskFileSystem>(kv::WritableFolderFor(cl.game_dir));
   kv::Engine engine(platform, game, fallback.get());
-  kv::RunEngine(engine);
-  return kv::kExitEnded;  // the window's end is always a normal exit, errors included
+  const kv::RunResult result = kv::RunEngine(engine);
+  if (result.outcome == kv::EngineOutcome::kStartupRefused) std::cerr << kv::RefusalText(result);
+  if (result.signal != 0) return kv::ExitStatusForSignal(result.signal);
+  return kv::kExitEnded;  // the window's end is otherwise a normal exit, errors included
 }
 
 }  // namespace
@@ -60,5 +63,6 @@ int main(int argc, char** argv) {
     std::error_code ec;
     cl->game_dir = kv::DefaultGameDir(ExecutableDir(), std::filesystem::current_path(ec).string());
   }
+  kv::InstallStopSignalHandlers();
   return cl->headless ? kv::RunHeadless(*cl, std::cerr) : RunWindowed(*cl);
 }

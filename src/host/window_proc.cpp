@@ -4,12 +4,12 @@
 #include "common/messages.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
+#include "sound/sound_state.h"
 
 namespace kv {
 
 namespace {
 
-constexpr uint32_t kWindowTimerMs = 30;
 // In full-screen mode the menu bar comes down while the mouse is this close to the top.
 constexpr int kMenuBarZone = 20;
 
@@ -89,6 +89,14 @@ bool KeyDown(Engine& e, int vk_code) { return e.platform.IsKeyDown(vk_code); }
 void WindowTimerTick(Engine&) {
   // Frees finished sound channels and restarts looping MIDI, wave, CD tracks, single-file music
   // and movies; none of those players exist yet, so a tick has nothing to look after.
+}
+
+bool WindowTimerHasWork(const Engine& e) {
+  // Anything in the mix may end or loop while time passes.
+  for (int slot = 0; slot < kPlayerSlotCount; ++slot) {
+    if (e.sound->mixer.IsPlayerActive(static_cast<PlayerSlot>(slot))) return true;
+  }
+  return false;
 }
 
 bool MessagePump(Engine& e, uint32_t pause_ms, InputEvent* handled) {
