@@ -22,7 +22,7 @@ std::vector<std::string> Boxes(EngineHarness& h) {
   std::vector<std::string> out;
   for (int i = 0;; ++i) {
     const std::string text = h.EventField("messagebox", "text", i);
-    if (text.empty()) return out;
+    if (text == "<none>") return out;
     out.push_back(text);
   }
 }

@@ -41,7 +41,7 @@ TEST(StopSignals, EndTheEngineWithoutAskingWhereverItWaits) {
     EXPECT_EQ(r.signal, c.signal_number);
     EXPECT_TRUE(h.engine().req.quit);
     EXPECT_FALSE(h.engine().host.window_created);        // the destroy handling ran
-    EXPECT_EQ(h.EventField("messagebox", "title"), "");  // no confirmation was asked for
+    EXPECT_EQ(h.EventField("messagebox", "title"), "<none>");  // no confirmation was asked for
     EXPECT_GE(h.platform().NowMs(), c.at_ms);
     EXPECT_LT(h.platform().NowMs(), c.at_ms + 50);  // promptly
   }
