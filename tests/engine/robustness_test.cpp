@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -40,10 +41,11 @@ TEST(StopSignals, EndTheEngineWithoutAskingWhereverItWaits) {
     EXPECT_EQ(r.outcome, EngineOutcome::kEnded);
     EXPECT_EQ(r.signal, c.signal_number);
     EXPECT_TRUE(h.engine().req.quit);
-    EXPECT_FALSE(h.engine().host.window_created);        // the destroy handling ran
+    EXPECT_FALSE(h.engine().host.window_created);              // the destroy handling ran
     EXPECT_EQ(h.EventField("messagebox", "title"), "<none>");  // no confirmation was asked for
     EXPECT_GE(h.platform().NowMs(), c.at_ms);
-    EXPECT_LT(h.platform().NowMs(), c.at_ms + 50);  // promptly
+    // Promptly: at the first check after it came (start-up pauses half a second first).
+    EXPECT_LT(h.platform().NowMs(), std::max<uint64_t>(c.at_ms, 505) + 50);
   }
 }
 
