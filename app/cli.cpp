@@ -7,12 +7,14 @@
 #include <memory>
 #include <sstream>
 
+#include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/frame_writer.h"
 #include "platform/headless/headless_platform.h"
 #include "plugin/plugin_host.h"
+#include "platform/process_helpers.h"
 #include "writable_folder.h"
 
 namespace kv {
@@ -100,6 +102,17 @@ std::string DefaultGameDir(const std::string& executable_dir, const std::string&
   return current_dir;
 }
 
+std::string RefusalText(const RunResult& result) {
+  std::string text = SjisToUtf8(result.title) + ": " + SjisToUtf8(result.message) + "\n";
+  if (result.message == msg::kMsgSecondInstance) {
+    text += "kestrovan: another copy of the engine is already running (it holds the lock " +
+            InstanceLockPath(kInstanceLockName).string() +
+            "). Close that copy first, or give this one a lock of its own by setting KESTROVAN_LOCK_DIR to another "
+            "folder.\n";
+  }
+  return text;
+}
+
 int RunHeadless(const CommandLine& cl, std::ostream& err) {
   std::error_code ec;
   if (!fs::is_directory(cl.game_dir, ec)) {
@@ -108,6 +121,7 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
   }
   std::vector<ScriptedInput> events;
   std::vector<std::string> answers;
+  std::vector<int> answer_lines;
   if (!cl.input_file.empty()) {
     std::ifstream in(cl.input_file, std::ios::binary);
     if (!in) {
@@ -117,7 +131,7 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
     std::stringstream text;
     text << in.rdbuf();
     std::string parse_error;
-    if (!ParseInputScript(text.str(), events, answers, parse_error)) {
+    if (!ParseInputScript(text.str(), events, answers, parse_error, &answer_lines)) {
       err << "kestrovan: " << cl.input_file << ": " << parse_error << "\n";
       return kExitUsage;
     }
@@ -140,7 +154,7 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
     err << "kestrovan: cannot write audio file " << cl.audio_file << "\n";
     return kExitUsage;
   }
-  platform.AddInput(std::move(events), std::move(answers));
+  platform.AddInput(std::move(events), std::move(answers), answer_lines);
 
   DiskFileSystem game(cl.game_dir);
   std::unique_ptr<DiskFileSystem> fallback;
@@ -152,13 +166,13 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
 
   int code = kExitEnded;
   switch (result.outcome) {
-    case EngineOutcome::kEnded: code = kExitEnded; break;
+    case EngineOutcome::kEnded: code = result.signal != 0 ? ExitStatusForSignal(result.signal) : kExitEnded; break;
     case EngineOutcome::kScriptError:
       err << SjisToUtf8(result.title) << ": " << SjisToUtf8(result.report) << "\n";
       code = kExitScriptError;
       break;
     case EngineOutcome::kStartupRefused:
-      err << SjisToUtf8(result.title) << ": " << SjisToUtf8(result.message) << "\n";
+      err << RefusalText(result);
       code = kExitScriptError;
       break;
     case EngineOutcome::kStalled:

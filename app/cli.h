@@ -32,6 +32,15 @@ constexpr int kExitScriptError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStalled = 3;
 
+struct RunResult;
+
+// What the terminal is told when the engine refused to start, in words a player understands
+// (UTF-8, ending in a newline).
+std::string RefusalText(const RunResult& result);
+
+// The exit status of a run that ended by a stop signal: 128 + its number, as shells report it.
+constexpr int ExitStatusForSignal(int signal) { return 128 + signal; }
+
 // Runs a game headless as the command line says; messages go to `err` (UTF-8).
 int RunHeadless(const CommandLine& cl, std::ostream& err);
 

@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/sdl/sdl_platform.h"
 #include "plugin/plugin_host.h"
+#include "platform/stop_signals.h"
 #include "writable_folder.h"
 
 #ifndef KESTROVAN_VERSION
@@ -36,9 +37,11 @@ int RunWindowed(const kv::CommandLine& cl) {
   if (!game.IsWritable()) fallback = std::make_unique<kv::DiskFileSystem>(kv::WritableFolderFor(cl.game_dir));
   kv::Engine engine(platform, game, fallback.get());
   kv::SetPluginHostEngine(&engine);  // the engine plug-ins call back into
-  kv::RunEngine(engine);
+  const kv::RunResult result = kv::RunEngine(engine);
   kv::SetPluginHostEngine(nullptr);
-  return kv::kExitEnded;  // the window's end is always a normal exit, errors included
+  if (result.outcome == kv::EngineOutcome::kStartupRefused) std::cerr << kv::RefusalText(result);
+  if (result.signal != 0) return kv::ExitStatusForSignal(result.signal);
+  return kv::kExitEnded;  // the window's end is otherwise a normal exit, errors included
 }
 
 }  // namespace
@@ -63,5 +66,6 @@ int main(int argc, char** argv) {
     std::error_code ec;
     cl->game_dir = kv::DefaultGameDir(ExecutableDir(), std::filesystem::current_path(ec).string());
   }
+  kv::InstallStopSignalHandlers();
   return cl->headless ? kv::RunHeadless(*cl, std::cerr) : RunWindowed(*cl);
 }

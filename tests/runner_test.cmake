@@ -2,6 +2,8 @@
 # the transcript and the screenshot, and reads the bundled demo game to its end. Called by CTest
 # with KESTROVAN, DEMO_DIR and WORK_DIR.
 file(REMOVE_RECURSE "${WORK_DIR}")
+# A lock folder of its own: a copy of the engine the player has open does not refuse these runs.
+set(ENV{KESTROVAN_LOCK_DIR} "${WORK_DIR}/lock")
 file(MAKE_DIRECTORY "${WORK_DIR}/ok" "${WORK_DIR}/error" "${WORK_DIR}/wait")
 file(WRITE "${WORK_DIR}/ok/0.txt" "*define\ncaption \"runner\"\ngame\n*start\nend\n")
 file(WRITE "${WORK_DIR}/error/0.txt" "*define\ngame\n*start\nbogus\n")
@@ -51,6 +53,43 @@ if(NOT bmp STREQUAL "BM")
   message(FATAL_ERROR "the screenshot is not a BMP file")
 endif()
 expect_status(3 "${KESTROVAN}" --headless --timeout 1000 "${WORK_DIR}/wait")
+
+# Answers never drift: a Yes/No box answered "ok" ends the run and says which box and line.
+file(MAKE_DIRECTORY "${WORK_DIR}/boxes")
+file(WRITE "${WORK_DIR}/boxes/0.txt" "*define\ngame\n*start\nmesbox \"m\",\"first\"\nyesnobox %0,\"q\",\"second\"\nend\n")
+file(WRITE "${WORK_DIR}/boxes-ok.txt" "answer ok\nanswer no\n")
+expect_status(0 "${KESTROVAN}" --headless --input "${WORK_DIR}/boxes-ok.txt" "${WORK_DIR}/boxes")
+file(WRITE "${WORK_DIR}/boxes-bad.txt" "# the Yes/No box cannot take ok\nanswer ok\n")
+file(WRITE "${WORK_DIR}/boxes/0.txt" "*define\ngame\n*start\nyesnobox %0,\"q\",\"second\"\nend\n")
+expect_status(3 "${KESTROVAN}" --headless --input "${WORK_DIR}/boxes-bad.txt" "${WORK_DIR}/boxes")
+if(NOT last_err MATCHES "Yes/No box \"second\" cannot take answer on input line 2 \"ok\"")
+  message(FATAL_ERROR "the rejected answer was not named: ${last_err}")
+endif()
+
+# A day-long wait on the virtual clock returns at once.
+file(MAKE_DIRECTORY "${WORK_DIR}/long")
+file(WRITE "${WORK_DIR}/long/0.txt" "*define\ngame\n*start\nwait 90000000\nend\n")
+string(TIMESTAMP before "%s")
+expect_status(0 "${KESTROVAN}" --headless "${WORK_DIR}/long")
+string(TIMESTAMP after "%s")
+math(EXPR took "${after} - ${before}")
+if(took GREATER 2)
+  message(FATAL_ERROR "wait 90000000 took ${took} s")
+endif()
+
+# Stop signals end a running game at once with 128 + the signal's number, as `end` would.
+file(MAKE_DIRECTORY "${WORK_DIR}/busy")
+file(WRITE "${WORK_DIR}/busy/0.txt" "*define\ngame\n*start\n*loop\ngoto *loop\n")
+foreach(pair "TERM;143" "INT;130" "HUP;129")
+  list(GET pair 0 name)
+  list(GET pair 1 expected)
+  expect_status(${expected} sh -c "env --default-signal=INT \"$0\" --headless --events \"$1\" \"$2\" & pid=$!; sleep 1; kill -${name} $pid; wait $pid"
+                "${KESTROVAN}" "${WORK_DIR}/busy-${name}.jsonl" "${WORK_DIR}/busy")
+  file(READ "${WORK_DIR}/busy-${name}.jsonl" transcript)
+  if(NOT transcript MATCHES "\"event\":\"exit\",\"t\":[0-9]+,\"code\":${expected}")
+    message(FATAL_ERROR "SIG${name}: no exit event with code ${expected} in: ${transcript}")
+  endif()
+endforeach()
 
 expect_status(2 "${KESTROVAN}" --headless --timeout abc "${WORK_DIR}/ok")
 expect_status(2 "${KESTROVAN}" --no-such-option)

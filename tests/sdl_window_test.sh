@@ -32,6 +32,8 @@ for _ in $(seq 1 100); do
   sleep 0.2
 done
 game=$(mktemp -d)
+# A lock folder of its own: a copy of the engine the player has open does not refuse this one.
+export KESTROVAN_LOCK_DIR="$game/lock"
 trap 'rm -rf "$game"' EXIT
 # Three click waits, a caption that says they passed, then forty page waits for skip mode.
 python3 - "$game/0.txt" <<'PY'
@@ -94,6 +96,99 @@ wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || stop "exit status $status"
 echo "game window: ok"
+
+# --- a message box in Japanese, and a stop signal ---
+# The box is drawn by the engine in the menu's font: compared with the reviewed screenshot
+# (a few pixels may differ with the font's version). Enter closes it; SIGTERM then ends the
+# game in its click wait at once, with status 128 + 15.
+box=$(mktemp -d)
+python3 - "$box/0.txt" <<'PY'
+import sys
+script = """*define
+caption "Kestrovan box"
+game
+*start
+mesbox "セーブデータを読み込めませんでした。ファイルが壊れているか、別のバージョンで作られています。","読み込みエラー"
+caption "box closed"
+menu_dwavvol
+caption "volume closed"
+いち@
+end
+"""
+open(sys.argv[1], "wb").write(script.encode("cp932"))
+PY
+"$kestrovan" "$box" >"$log" 2>&1 &
+pid=$!
+wid=
+for _ in $(seq 1 300); do
+  wid=$(xdotool search --name "Kestrovan box" 2>/dev/null | head -1)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+[ -n "$wid" ] || stop "no window appeared for the message box"
+sleep 1.5
+shot="$box/message-box.png"
+import -window "$wid" "$shot" 2>/dev/null || stop "no screenshot of the message box"
+golden="$(dirname "$0")/golden/message_box.png"
+if [ -f "$golden" ]; then
+  differ=$(compare -metric AE -fuzz 20% "$shot" "$golden" null: 2>&1 | cut -d' ' -f1)
+  [ "${differ%.*}" -lt 600 ] 2>/dev/null || { cp "$shot" "${KV_SHOT_OUT:-/tmp}/message-box-actual.png"; stop "message box differs from the golden screenshot in $differ pixels"; }
+else
+  cp "$shot" "$golden"
+  echo "wrote $golden: review it"
+fi
+xdotool windowfocus --sync "$wid" 2>/dev/null
+xdotool key Return
+for _ in $(seq 1 50); do
+  [ "$(xdotool getwindowname "$wid")" = "box closed" ] && break
+  sleep 0.1
+done
+name=$(xdotool getwindowname "$wid")
+[ "$name" = "box closed" ] || stop "Enter did not close the message box (caption '$name')"
+# The volume dialog opens over the game; Down moves the focused (voice) slider, which shows on
+# the screen, and Enter closes the dialog.
+sleep 1
+import -window "$wid" "$box/volume-before.png" 2>/dev/null
+xdotool key Down Down Down
+sleep 0.5
+import -window "$wid" "$box/volume-after.png" 2>/dev/null
+moved=$(compare -metric AE "$box/volume-before.png" "$box/volume-after.png" null: 2>&1 | cut -d' ' -f1)
+[ "${moved%.*}" -gt 0 ] 2>/dev/null || stop "the volume slider did not move with the keyboard ($moved)"
+xdotool key Return
+for _ in $(seq 1 50); do
+  [ "$(xdotool getwindowname "$wid")" = "volume closed" ] && break
+  sleep 0.1
+done
+[ "$(xdotool getwindowname "$wid")" = "volume closed" ] || stop "Enter did not close the volume dialog"
+sleep 0.5
+kill -TERM "$pid"
+for _ in $(seq 1 30); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && stop "SIGTERM did not end the windowed game within 3 s"
+wait "$pid"
+status=$?
+[ "$status" -eq 143 ] || stop "exit status $status after SIGTERM, not 143"
+# A second copy is refused: its box says so (in its own window, as no game window exists yet),
+# and stderr explains it in words a player understands.
+lockfile="$KESTROVAN_LOCK_DIR/kestrovan-MutexDesu2-$(id -u).lock"
+flock "$lockfile" "$kestrovan" "$box" >"$log" 2>&1 &
+pid=$!
+wid=
+for _ in $(seq 1 300); do
+  wid=$(xdotool search --name "起動エラー" 2>/dev/null | head -1)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+[ -n "$wid" ] || stop "no refusal box appeared for a second copy"
+xdotool windowfocus --sync "$wid" 2>/dev/null
+sleep 0.3
+xdotool key Return
+wait "$pid"
+grep -q "another copy of the engine is already running" "$log" || stop "the refusal did not explain itself"
+rm -rf "$box"
+echo "message box, signal and second copy: ok"
 [ -n "$probe" ] || exit 0
 
 # --- the menu bar ---

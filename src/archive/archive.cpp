@@ -47,6 +47,36 @@ bool IsPlainFileName(std::string_view name) {
          name.find('/') == std::string_view::npos;
 }
 
+// Reads `length` bytes at `position` of an archive, fewer where the file ended when it was
+// opened. A file that holds less now than then has changed under the engine.
+std::vector<uint8_t> ReadArchive(const ArchiveFile& file, uint64_t position, uint64_t length) {
+  const uint64_t size = file.view->size();
+  if (position >= size) return {};
+  std::vector<uint8_t> out(static_cast<size_t>(std::min(length, size - position)));
+  if (file.view->ReadAt(position, out) != out.size()) throw ArchiveChanged(file.name);
+  return out;
+}
+
+uint32_t BigEndian(const std::vector<uint8_t>& bytes, size_t at, int width) {
+  uint32_t v = 0;
+  for (int i = 0; i < width; ++i) {
+    v = (v << 8) | (at + static_cast<size_t>(i) < bytes.size() ? bytes[at + static_cast<size_t>(i)] : 0);
+  }
+  return v;
+}
+
+// The start of the file as far as an index of its count of entries can reach (names of at
+// most 255 bytes and their 0 byte, then 13 or 8 bytes of numbers), so that parsing it finds
+// what parsing the whole file would.
+std::vector<uint8_t> ReadIndexBytes(const ArchiveFile& file) {
+  const uint64_t header = (file.kind == ArchiveKind::kKva ? file.leading_bytes : 0) + 6;
+  std::vector<uint8_t> bytes = ReadArchive(file, 0, header);
+  if (bytes.size() < header) return bytes;
+  const uint64_t count = BigEndian(bytes, static_cast<size_t>(header - 6), 2);
+  const uint64_t per_entry = kMaxEntryNameBytes + 1 + (file.kind == ArchiveKind::kKva ? 13 : 8);
+  return ReadArchive(file, 0, header + count * per_entry);
+}
+
 const ArchiveFile* OpenArchive(Engine& e, ArchiveKind kind, const std::string& name, uint32_t leading_bytes) {
   std::string key;
   key.reserve(name.size() + 2);
@@ -64,8 +94,9 @@ const ArchiveFile* OpenArchive(Engine& e, ArchiveKind kind, const std::string& n
     file->kind = kind;
     file->leading_bytes = leading_bytes;
     file->view = std::move(view);
-    file->index =
-        kind == ArchiveKind::kKva ? ParseKvaIndex(file->bytes(), leading_bytes) : ParseSimpleArchive(file->bytes());
+    file->index_bytes = ReadIndexBytes(*file);
+    file->index = kind == ArchiveKind::kKva ? ParseKvaIndex(file->index_bytes, leading_bytes)
+                                            : ParseSimpleArchive(file->index_bytes);
   }
   const ArchiveFile* result = file.get();
   opened.emplace(std::move(key), std::move(file));
@@ -134,8 +165,7 @@ std::optional<Fetched> FetchFromSimpleArchive(Engine& e, std::string_view regist
   const std::string normalized = NormalizeResourceName(name);
   const RawEntry* entry = ScanArchive(*file, normalized, NormalizeResourceNameKeepingDoubleBytes(name));
   if (entry == nullptr) return std::nullopt;
-  auto data = EntryBytes(file->bytes(), 0, entry->offset, entry->stored_length);
-  return Fetched{std::vector<uint8_t>(data.begin(), data.end()), std::string(LastComponent(normalized))};
+  return Fetched{ReadArchive(*file, entry->offset, entry->stored_length), std::string(LastComponent(normalized))};
 }
 
 // ExtractResource's search, with the bytes kept in memory. `name` has "\" separators.
@@ -145,13 +175,9 @@ std::optional<Fetched> Fetch(Engine& e, const std::string& name) {
     Fetched out;
     out.file_name = std::string(LastComponent(name));
     switch (hit->compression) {
-      case static_cast<uint8_t>(Compression::kStored): {
-        auto data = ArchivedBytes(*hit, hit->unpacked_length);
-        out.bytes.assign(data.begin(), data.end());
-        break;
-      }
+      case static_cast<uint8_t>(Compression::kStored): out.bytes = ArchivedBytes(*hit, hit->unpacked_length); break;
       case static_cast<uint8_t>(Compression::kLzss): {
-        auto data = ArchivedBytes(*hit, std::numeric_limits<uint64_t>::max());
+        auto data = ArchivedBytes(*hit, hit->stored_length);
         out.bytes = LzssDecodeAll(data, hit->stored_length, e.archive.lzss_ring, hit->unpacked_length);
         break;
       }
@@ -246,8 +272,8 @@ void BuildArchiveIndex(Engine& e) {
   }
 }
 
-std::span<const uint8_t> ArchivedBytes(const ArchiveHit& hit, uint64_t length) {
-  return EntryBytes(hit.archive->bytes(), hit.archive->leading_bytes, hit.offset, length);
+std::vector<uint8_t> ArchivedBytes(const ArchiveHit& hit, uint64_t length) {
+  return ReadArchive(*hit.archive, uint64_t{hit.archive->leading_bytes} + hit.offset, length);
 }
 
 std::vector<uint8_t> DecodeArchivedLzss(Engine& e, const ArchiveHit& hit, uint64_t capacity) {
@@ -261,8 +287,12 @@ std::vector<uint8_t> DecodeArchivedLzss(Engine& e, const ArchiveHit& hit, uint64
 }
 
 std::optional<Dib24Picture> DecodeArchivedSpb(const ArchiveHit& hit) {
-  // The stream runs to its own end; the stored length has never limited it.
-  return SpbDecode(ArchivedBytes(hit, std::numeric_limits<uint64_t>::max()));
+  // The stream runs to its own end; the stored length has never limited it. It can take no
+  // more than its widest coding of the size it declares, so that much is read at most.
+  const std::vector<uint8_t> header = ArchivedBytes(hit, 4);
+  if (header.size() < 4) return SpbDecode(header);
+  const int width = static_cast<int>(BigEndian(header, 0, 2)), height = static_cast<int>(BigEndian(header, 2, 2));
+  return SpbDecode(ArchivedBytes(hit, SpbMaxStreamBytes(width, height)));
 }
 
 std::optional<std::string> ReadResource(Engine& e, std::string_view name) {

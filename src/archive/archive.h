@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,7 +59,16 @@ std::optional<ArchiveHit> ArchiveLookup(Engine& e, std::string_view name);
 void BuildArchiveIndex(Engine& e);
 
 // `length` bytes of the entry's data from its first byte, fewer where the archive file ends.
-std::span<const uint8_t> ArchivedBytes(const ArchiveHit& hit, uint64_t length);
+// Throws ArchiveChanged when the file has shrunk since it was opened.
+std::vector<uint8_t> ArchivedBytes(const ArchiveHit& hit, uint64_t length);
+
+// An archive file shrank (or was replaced by a shorter one) while the engine ran: what the
+// index promised is no longer there. The executor reports it as a load error.
+struct ArchiveChanged : std::exception {
+  explicit ArchiveChanged(std::string archive_name) : name(std::move(archive_name)) {}
+  const char* what() const noexcept override { return "archive changed while the engine ran"; }
+  std::string name;  // the engine's name for the archive
+};
 
 // Decodes an LZSS entry (input limited to its stored length) into at most `capacity` bytes;
 // the result holds the bytes decoded. Uses the engine's ring.

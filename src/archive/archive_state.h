@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "archive/archive_index.h"
 #include "archive/kva_format.h"
@@ -38,15 +39,15 @@ struct PluginList {
 
 enum class ArchiveKind : uint8_t { kKva, kSimple };
 
-// An archive file as opened once: its bytes and its index as read.
+// An archive file as opened once: the open file, the bytes that hold its index and the index
+// as read. Entry data are read from the file when asked for.
 struct ArchiveFile {
   std::string name;  // the engine's name for it: "arc.kva", "data\arc1.kva"
   ArchiveKind kind = ArchiveKind::kKva;
   uint32_t leading_bytes = 0;
   std::shared_ptr<const FileView> view;
-  ParsedArchive index;
-
-  std::span<const uint8_t> bytes() const { return view->bytes(); }
+  std::vector<uint8_t> index_bytes;  // the start of the file, as far as the index can reach
+  ParsedArchive index;               // its names point into index_bytes
 };
 
 struct ArchiveState {

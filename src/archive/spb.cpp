@@ -92,6 +92,13 @@ inline uint8_t ApplyDifference(uint8_t c, uint32_t k) {
 
 }  // namespace
 
+uint64_t SpbMaxStreamBytes(int width, int height) {
+  // Per plane: the first value (8 bits), then per group a 3-bit code and four 8-bit values.
+  const uint64_t pixels = static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0));
+  const uint64_t bits = 32 + 3 * (8 + GroupsPerPlane(pixels) * 35);
+  return (bits + 7) / 8;
+}
+
 std::optional<SpbSize> SpbCheckedSize(std::span<const uint8_t> input) {
   OnesPaddedBits in{input.data(), input.data() + input.size()};
   in.Refill();

@@ -55,6 +55,9 @@ std::optional<SpbSize> SpbCheckedSize(std::span<const uint8_t> input);
 // apart) of exactly the size SpbCheckedSize returned; padding bytes are not touched.
 void SpbDecodeInto(std::span<const uint8_t> input, SpbSize size, uint8_t* bits, ptrdiff_t stride);
 
+// The most bytes a stream of this size can take (every group of four at its widest coding,
+// header included); the decoder never reads past them.
+uint64_t SpbMaxStreamBytes(int width, int height);
 // SpbCheckedSize and SpbDecodeInto into a new picture.
 std::optional<Dib24Picture> SpbDecode(std::span<const uint8_t> input);
 

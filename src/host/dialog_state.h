@@ -1,8 +1,40 @@
-// State of input dialogs and the script's own menu bar.
+// State of the settings and input dialogs and of the script's own menu bar.
 #pragma once
+
+#include <string>
+#include <vector>
 
 namespace kv {
 
-struct DialogState {};
+// One entry of the script's own menu bar (`insertmenu`): an item sending a menu command, the
+// font pop-up, or a pop-up of its own.
+struct CustomMenuNode {
+  enum class Kind { kItem, kFonts, kSub };
+  Kind kind = Kind::kItem;
+  std::string text_sjis;
+  int command = 0;
+  std::vector<CustomMenuNode> children;  // kSub: what was inserted into it
+};
+
+struct DialogState {
+  // Menu customisation.
+  bool custom_menu = false;  // `resetmenu` ran: the bar is `custom_bar`
+  std::vector<CustomMenuNode> custom_bar;
+  std::vector<int> killed_positions;  // `killmenu` on the engine's own bar, in order
+
+  // The settings the dialogs edit. The volumes (0-100) are kept here for the sound code,
+  // which reads them through Volumes() and applies what the dialog sets.
+  int voice_volume = 100;
+  int effect_volume = 100;
+  int music_volume = 100;
+  bool bgm_slider_off = false;  // `delbgmvol`: the music slider is disabled
+  std::string cd_drive;         // a root such as "D:\", or empty for the system's default
+
+  // The input dialog (`input`, `inputstr`, `inputnum`; the debug mode's variable editor).
+  int input_max = 0;             // maximum byte length; -1: number input
+  bool input_fullwidth = false;  // only double-byte characters
+  std::string input_message;     // the label, left for the next input as the original did
+  std::string input_result;
+};
 
 }  // namespace kv

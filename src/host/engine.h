@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "archive/archive_state.h"
 #include "graphics/scene.h"
@@ -92,6 +93,9 @@ struct Engine {
   DllCache libraries;  // plug-ins and effect libraries, each loaded once
 };
 
+// The name of the single-instance lock every copy of the engine takes.
+inline constexpr std::string_view kInstanceLockName = "MutexDesu2";
+
 // How a run of the engine ended.
 enum class EngineOutcome {
   kEnded,           // `end`, or the window was closed
@@ -106,6 +110,7 @@ struct RunResult {
   std::string message;  // Shift_JIS: the error's message as raised
   std::string report;   // Shift_JIS: the full text shown to the player
   std::string where;    // for a stall: what was waited for, and the file and line
+  int signal = 0;       // kEnded by a stop signal (SIGTERM, SIGINT, SIGHUP): its number
 };
 
 // Runs the engine's life: start-up checks, initialisation cycles and game passes, until the
@@ -119,6 +124,8 @@ void RestartGame(Engine& e);
 void EngineSleep(Engine& e, uint32_t ms);
 // Ends the run (EngineStalled) once the platform's time limit has passed.
 void CheckDeadline(Engine& e);
+// Ends the engine as `end` does when a stop signal has come (RunResult::signal tells which).
+void CheckStopSignal(Engine& e);
 
 // Ends the engine's life the way the main window's destruction does (unwinds to RunEngine).
 [[noreturn]] void DestroyMainWindow(Engine& e);

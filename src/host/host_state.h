@@ -25,6 +25,7 @@ struct HostState {
   bool window_shown = false;
   bool fullscreen = false;
   bool instance_locked = false;
+  int stop_signal = 0;              // the stop signal that is ending the engine (0: none)
   bool timer_running = false;       // the 30 ms window timer
   bool define_reset_cycle = false;  // the current initialisation cycle follows a definereset
   // Menu bar and display switching.

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "archive/archive.h"
+#include "common/format.h"
 #include "common/messages.h"
 #include "debug/trace.h"
 #include "graphics/compositor.h"
@@ -20,8 +21,6 @@
 namespace kv {
 
 namespace {
-
-constexpr std::string_view kInstanceLockName = "MutexDesu2";
 
 void ResetTextSwitches(TextWindow& t) {
   const TextWindow defaults;
@@ -75,9 +74,21 @@ void CheckDeadline(Engine& e) {
   }
 }
 
+void CheckStopSignal(Engine& e) {
+  const int signal_number = e.platform.StopSignal();
+  if (signal_number == 0 || e.host.stop_signal != 0) return;
+  // Ends as `end` does: no confirmation, plug-ins finished, then the destroy handling writes
+  // the persistent data and stops the sound.
+  e.host.stop_signal = signal_number;
+  e.input.skip_mode = e.input.auto_mode = e.input.autoclick = false;
+  RunPluginCleanup(e);
+  DestroyMainWindow(e);
+}
+
 void EngineSleep(Engine& e, uint32_t ms) {
   e.platform.SleepMs(ms);
   CheckDeadline(e);
+  CheckStopSignal(e);
 }
 
 void DestroyMainWindow(Engine& e) {
@@ -137,6 +148,9 @@ RunResult RunEngine(Engine& e) {
     e.host.rand_state = e.platform.NowMs();
     e.platform.CreateMainWindow(e.host.screen_width, e.host.screen_height);
     e.host.window_created = true;
+    // The font menu lists the system's Japanese fonts (before "デフォルト").
+    e.host.font_names = e.platform.JapaneseFontFamilies();
+    if (e.host.font_names.size() > static_cast<size_t>(menu::kFontItemCount)) e.host.font_names.resize(menu::kFontItemCount);
     RefreshMenuBar(e);
     e.host.debug_mode = e.files.Exists("probe.860");
     e.req.define_reset = false;
@@ -157,9 +171,19 @@ RunResult RunEngine(Engine& e) {
     result.report = err.report;
   } catch (const EngineEnded&) {
     result.outcome = EngineOutcome::kEnded;
+    result.signal = e.host.stop_signal;
   } catch (const EngineStalled& stall) {
     result.outcome = EngineOutcome::kStalled;
     result.where = stall.reason;
+  } catch (const ArchiveChanged& changed) {
+    // Outside a statement (the archive index read at the start of a game): no line to show.
+    result.outcome = EngineOutcome::kScriptError;
+    result.title = std::string(msg::kTitleLoadError);
+    result.message = FormatMessage(msg::kMsgCannotOpenFile, {changed.name});
+    result.report = result.message;
+  } catch (const ScriptedAnswerRejected& rejected) {
+    result.outcome = EngineOutcome::kStalled;
+    result.where = rejected.reason + " at " + LocateOffset(e, e.script.pos).file_and_line;
   } catch (const InputExhausted&) {
     result.outcome = EngineOutcome::kStalled;
     result.where = "message box at " + LocateOffset(e, e.script.pos).file_and_line;

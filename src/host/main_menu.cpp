@@ -1,7 +1,10 @@
 // The menu bar: its items built from engine state, and what each menu command does.
+#include <cstdlib>
 #include <string>
 
 #include "common/messages.h"
+#include "host/dialog_state.h"
+#include "host/dialogs.h"
 #include "host/engine.h"
 #include "host/window_proc.h"
 
@@ -65,26 +68,92 @@ void LeaveFullScreen(Engine& e) {
 }
 
 void ShowVersionBox(Engine& e) {
-  // In debug mode the item asks for a variable and a value instead, through the input dialogs
-  // that come with the settings dialogs.
-  if (e.host.debug_mode) return;
+  if (e.host.debug_mode) {
+    // The debug mode's variable editor: a variable number, then its value, each through the
+    // number input; the label shows whatever message the previous input left.
+    InputDialogSpec spec;
+    spec.max_bytes = -1;
+    spec.message = e.dialogs->input_message;
+    const std::string number = RunInputDialog(e, spec);
+    const std::string value = RunInputDialog(e, spec);
+    const long n = std::strtol(number.c_str(), nullptr, 10);
+    if (!number.empty() && n >= 0 && n < static_cast<long>(e.vars.num.size())) {
+      e.vars.num[static_cast<size_t>(n)] = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
+    }
+    return;
+  }
   e.platform.ShowMessageBox(msg::kTitleVersionInfo, e.modes.version_line + "\n" + e.modes.credit_line,
                             MessageBoxButtons::kOk, MessageBoxIcon::kInformation);
 }
 
-}  // namespace
-
-std::vector<MenuItem> BuildMainMenu(const Engine& e) {
-  const HostState& h = e.host;
-  std::vector<MenuItem> bar;
-  bar.push_back(Popup(msg::kMenuScreen, {Item(msg::kMenuFullScreen, menu::kFullScreen, h.fullscreen),
-                                         Item(msg::kMenuWindowed, menu::kWindowed, !h.fullscreen)}));
+std::vector<MenuItem> FontItems(const HostState& h) {
   std::vector<MenuItem> fonts;
   for (size_t i = 0; i < h.font_names.size() && i < menu::kFontItemCount; ++i) {
     fonts.push_back(Item(h.font_names[i], static_cast<int>(i), h.font_item == static_cast<int>(i)));
   }
   fonts.push_back(Item(msg::kMenuDefault, menu::kDefaultFont, h.font_item == menu::kDefaultFont));
-  bar.push_back(Popup(msg::kMenuFont, std::move(fonts)));
+  return fonts;
+}
+
+// The check mark an item of this command carries, in whichever bar it is.
+bool CommandChecked(const Engine& e, int command) {
+  const HostState& h = e.host;
+  switch (command) {
+    case menu::kFullScreen: return h.fullscreen;
+    case menu::kWindowed: return !h.fullscreen;
+    case menu::kClickPage: return e.text.click_page_mode;
+    case menu::kClickDefault: return !e.text.click_page_mode;
+    case menu::kSpeedSlow: return e.text.menu_speed_index == 0;
+    case menu::kSpeedNormal: return e.text.menu_speed_index == 1;
+    case menu::kSpeedFast: return e.text.menu_speed_index == 2;
+    case menu::kSoundOn: return h.sound_on;
+    case menu::kSoundOff: return !h.sound_on;
+    case menu::kCdOn: return h.cd_on;
+    case menu::kCdOff: return !h.cd_on;
+    case menu::kReadSkipOn: return h.read_skip;
+    case menu::kReadSkipOff: return !h.read_skip;
+    default: return false;
+  }
+}
+
+MenuItem CustomItem(const Engine& e, const CustomMenuNode& node) {
+  switch (node.kind) {
+    case CustomMenuNode::Kind::kItem: return Item(node.text_sjis, node.command, CommandChecked(e, node.command));
+    case CustomMenuNode::Kind::kFonts: return Popup(node.text_sjis, FontItems(e.host));
+    case CustomMenuNode::Kind::kSub: {
+      std::vector<MenuItem> children;
+      for (const CustomMenuNode& child : node.children) children.push_back(CustomItem(e, child));
+      return Popup(node.text_sjis, std::move(children));
+    }
+  }
+  return Item(node.text_sjis, node.command);
+}
+
+std::vector<MenuItem> BuildEngineMenu(const Engine& e);
+
+}  // namespace
+
+std::vector<MenuItem> BuildMainMenu(const Engine& e) {
+  std::vector<MenuItem> bar;
+  if (e.dialogs->custom_menu) {
+    for (const CustomMenuNode& node : e.dialogs->custom_bar) bar.push_back(CustomItem(e, node));
+    return bar;
+  }
+  bar = BuildEngineMenu(e);
+  for (int position : e.dialogs->killed_positions) {
+    if (position >= 0 && static_cast<size_t>(position) < bar.size()) bar.erase(bar.begin() + position);
+  }
+  return bar;
+}
+
+namespace {
+
+std::vector<MenuItem> BuildEngineMenu(const Engine& e) {
+  const HostState& h = e.host;
+  std::vector<MenuItem> bar;
+  bar.push_back(Popup(msg::kMenuScreen, {Item(msg::kMenuFullScreen, menu::kFullScreen, h.fullscreen),
+                                         Item(msg::kMenuWindowed, menu::kWindowed, !h.fullscreen)}));
+  bar.push_back(Popup(msg::kMenuFont, FontItems(h)));
   const bool page = e.text.click_page_mode;
   bar.push_back(Popup(msg::kMenuDisplayForm, {Item(msg::kMenuDefault, menu::kClickDefault, !page),
                                               Item(msg::kMenuOnePage, menu::kClickPage, page)}));
@@ -107,6 +176,8 @@ std::vector<MenuItem> BuildMainMenu(const Engine& e) {
   return bar;
 }
 
+}  // namespace
+
 void RefreshMenuBar(Engine& e) {
   if (e.host.menu_deleted) return;
   std::vector<MenuItem> bar = BuildMainMenu(e);
@@ -119,6 +190,12 @@ void RefreshMenuBar(Engine& e) {
 
 void TrimMenuForGame(Engine& e) {
   if (!e.host.automode_menu) e.host.menu_trimmed = true;
+  if (e.host.menu_deleted) {
+    // `deletemenu`: the bar goes, and the window keeps a client area of the screen's size.
+    e.platform.SetMenuBar({});
+    e.host.menu_shown.clear();
+    return;
+  }
   RefreshMenuBar(e);
 }
 
@@ -161,11 +238,10 @@ void HandleMenuCommand(Engine& e, int command) {
     case menu::kSoundOn: h.sound_on = true; break;
     case menu::kSoundOff: h.sound_on = false; break;
     case menu::kAutoMode: e.input.auto_mode = true; break;
-    // The CD drive, volume, text speed and auto speed dialogs arrive with the settings dialogs.
-    case menu::kCdDrive:
-    case menu::kVolumeDialog:
-    case menu::kTextSpeedDialog:
-    case menu::kAutoSpeedDialog: break;
+    case menu::kCdDrive: ShowCdDriveDialog(e); break;
+    case menu::kVolumeDialog: ShowVolumeDialog(e); break;
+    case menu::kTextSpeedDialog: ShowTextSpeedDialog(e); break;
+    case menu::kAutoSpeedDialog: ShowAutoSpeedDialog(e); break;
     // Starting and stopping the CD track belongs to the CD player, which arrives with sound.
     case menu::kCdOn: h.cd_on = true; break;
     case menu::kCdOff: h.cd_on = false; break;

@@ -6,12 +6,12 @@
 #include "host/engine.h"
 #include "host/shutdown.h"
 #include "sound/sound.h"
+#include "sound/sound_state.h"
 
 namespace kv {
 
 namespace {
 
-constexpr uint32_t kWindowTimerMs = 30;
 // In full-screen mode the menu bar comes down while the mouse is this close to the top.
 constexpr int kMenuBarZone = 20;
 
@@ -92,6 +92,19 @@ void WindowTimerTick(Engine& e) {
   // Frees finished sound channels and follows the music. Looping wave and music files loop
   // in the mix by themselves, without the gap a restart would leave.
   SoundTimerTick(e);
+}
+
+bool WindowTimerHasWork(const Engine& e) {
+  // Anything sounding may end, loop, fade or duck while time passes; the tick follows it.
+  const SoundState& s = *e.sound;
+  if (s.music.playing) return true;
+  for (const ChannelState& ch : s.channels) {
+    if (ch.playing) return true;
+  }
+  for (int slot = 0; slot < kPlayerSlotCount; ++slot) {
+    if (s.mixer.IsPlayerActive(static_cast<PlayerSlot>(slot))) return true;
+  }
+  return false;
 }
 
 bool MessagePump(Engine& e, uint32_t pause_ms, InputEvent* handled) {

@@ -68,7 +68,13 @@ void AttachMenuBar(Engine& e, bool attached);
 // The skip item (and the key N): skip mode goes on unless read-skip keeps it off at unread text.
 void RequestSkipMode(Engine& e);
 
+// The period of the window timer.
+constexpr uint32_t kWindowTimerMs = 30;
+
 // The work of the 30 ms window timer (looping sounds, CD audio, movies).
 void WindowTimerTick(Engine& e);
+// Whether WindowTimerTick has anything to look after as time passes. Long waits on a virtual
+// clock skip ahead only while it has not, so keep the two in step.
+bool WindowTimerHasWork(const Engine& e);
 
 }  // namespace kv

@@ -251,6 +251,51 @@ void ClickWait(Engine& e, WaitCursorKind kind, int pen_x, int pen_y) {
   w.cursor_kind = 0;
 }
 
+namespace {
+
+// Whether some picture on the screen animates (AnimationTick would change it as time passes).
+bool AnimationsRunning(const Engine& e) {
+  auto animates = [](const SpriteImage& p) { return p.cell_count > 1 && p.loop_mode != 3; };
+  for (const SpriteSlot& slot : e.scene.sprites) {
+    if (!slot.name.empty() && slot.visible != 0 && slot.name[0] != '*' && animates(slot.image)) return true;
+  }
+  for (const StandingPicture& p : e.scene.standing) {
+    if (!p.name.empty() && animates(p.image)) return true;
+  }
+  return false;
+}
+
+// On a virtual clock, passes over the passes of a timed wait in which nothing can happen (no
+// input is due, no picture animates, the window timer has nothing to do) by moving the clock
+// in one go to where stepping `step_ms` at a time would have left it, window-timer ticks
+// included. A real clock says nothing is known ahead, and the wait steps as always.
+void SkipQuietPasses(Engine& e, uint32_t due, uint32_t step_ms) {
+  const uint64_t quiet = e.platform.QuietMs();
+  if (quiet <= step_ms || AnimationsRunning(e) || WindowTimerHasWork(e)) return;
+  const uint32_t now = e.platform.NowMs();
+  const int32_t to_due = static_cast<int32_t>(due - now);
+  if (to_due <= 0) return;
+  // Pass j sleeps to now + j * step and then looks for input: every skipped pass must come
+  // before the next input (or time limit) and before the wait is over.
+  const uint64_t limit = std::min<uint64_t>(quiet, static_cast<uint64_t>(to_due));
+  const uint64_t skip = (limit - 1) / step_ms;
+  if (skip < 1) return;
+  if (e.host.timer_running) {
+    // The 30 ms timer ticks at the first pass at least 30 ms after its last tick, then every
+    // `period` passes; only the time of its last tick is left to show for it.
+    const uint64_t period = (kWindowTimerMs + step_ms - 1) / step_ms;
+    const uint32_t since = now - e.host.last_timer_tick_ms;
+    const uint64_t first = since >= kWindowTimerMs ? 1 : (kWindowTimerMs - since + step_ms - 1) / step_ms;
+    if (first <= skip) {
+      const uint64_t last = first + period * ((skip - first) / period);
+      e.host.last_timer_tick_ms = now + static_cast<uint32_t>(last * step_ms);
+    }
+  }
+  e.platform.SleepMs(static_cast<uint32_t>(skip * step_ms));
+}
+
+}  // namespace
+
 void TimedWait(Engine& e, uint32_t ms, bool cancellable) {
   e.platform.DiscardPendingClicksAndCharacters();
   const uint32_t due = e.platform.NowMs() + ms;
@@ -269,6 +314,7 @@ void TimedWait(Engine& e, uint32_t ms, bool cancellable) {
     }
     if (cancellable && e.input.skip_mode) return;
     AnimationTick(e);
+    SkipQuietPasses(e, due, kTimedPollMs);
   }
 }
 

@@ -2,11 +2,12 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <system_error>
@@ -20,25 +21,39 @@ namespace {
 class StringView final : public FileView {
  public:
   explicit StringView(std::string data) : data_(std::move(data)) {}
-  std::span<const uint8_t> bytes() const override {
-    return {reinterpret_cast<const uint8_t*>(data_.data()), data_.size()};
+  uint64_t size() const override { return data_.size(); }
+  size_t ReadAt(uint64_t offset, std::span<uint8_t> out) const override {
+    if (offset >= data_.size()) return 0;
+    const size_t n = std::min<size_t>(out.size(), data_.size() - static_cast<size_t>(offset));
+    std::memcpy(out.data(), data_.data() + offset, n);
+    return n;
   }
 
  private:
   std::string data_;
 };
 
-// Game files are read-only assets: a mapping avoids copying archives of hundreds of megabytes
-// and lets the system page in only the entries a game uses.
-class MappedView final : public FileView {
+// Game archives can be hundreds of megabytes: they stay on disk and only the parts the game
+// uses are read.
+class DiskView final : public FileView {
  public:
-  MappedView(void* address, size_t size) : address_(address), size_(size) {}
-  ~MappedView() override { ::munmap(address_, size_); }
-  std::span<const uint8_t> bytes() const override { return {static_cast<const uint8_t*>(address_), size_}; }
+  DiskView(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~DiskView() override { ::close(fd_); }
+  uint64_t size() const override { return size_; }
+  size_t ReadAt(uint64_t offset, std::span<uint8_t> out) const override {
+    size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
 
  private:
-  void* address_;
-  size_t size_;
+  int fd_;
+  uint64_t size_;
 };
 
 }  // namespace
@@ -110,15 +125,7 @@ std::shared_ptr<const FileView> DiskFileSystem::MapFile(const std::string& path)
     ::close(fd);
     return nullptr;
   }
-  const size_t size = static_cast<size_t>(st.st_size);
-  if (size == 0) {
-    ::close(fd);
-    return std::make_shared<StringView>(std::string());
-  }
-  void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
-  if (address == MAP_FAILED) return FileSystem::MapFile(path);
-  return std::make_shared<MappedView>(address, size);
+  return std::make_shared<DiskView>(fd, static_cast<uint64_t>(st.st_size));
 }
 
 bool DiskFileSystem::WriteFileAtomic(const std::string& path, std::string_view data) {

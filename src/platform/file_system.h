@@ -15,11 +15,16 @@
 
 namespace kv {
 
-// A read-only view of a whole file's bytes, valid while the object lives.
+// A file opened for reading at any offset (large archives are read piece by piece, never
+// mapped: a file that shrinks while the engine runs must give a short read, not a SIGBUS).
 class FileView {
  public:
   virtual ~FileView() = default;
-  virtual std::span<const uint8_t> bytes() const = 0;
+  // The file's size when it was opened.
+  virtual uint64_t size() const = 0;
+  // Copies the bytes at `offset` into `out`; returns how many were copied, fewer than asked
+  // only where the file ends now.
+  virtual size_t ReadAt(uint64_t offset, std::span<uint8_t> out) const = 0;
 };
 
 class FileSystem {
@@ -32,8 +37,8 @@ class FileSystem {
   virtual std::optional<uint64_t> FileSize(const std::string& path) = 0;
   // The whole file, or nullopt when it cannot be read.
   virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
-  // The whole file for reading in place (large archives); null when it cannot be read. The
-  // default reads it into memory; folders on disk map it.
+  // The file opened for reading at any offset (large archives); null when it cannot be read.
+  // The default reads it into memory; folders on disk keep the file open and read from it.
   virtual std::shared_ptr<const FileView> MapFile(const std::string& path);
   // Replaces the file so that a crash leaves either the old or the new contents, never a mix.
   virtual bool WriteFileAtomic(const std::string& path, std::string_view data) = 0;

@@ -103,6 +103,61 @@ struct LocalDateTime {
 };
 
 enum class MessageBoxButtons { kOk, kOkCancel, kYesNo };
+
+// The engine's modal dialogs.
+enum class DialogKind { kCdDrive, kVolume, kTextSpeed, kAutoSpeed, kInput, kSaveLoad };
+
+// A slider of a settings dialog. Texts are Shift_JIS.
+struct DialogSlider {
+  std::string label_sjis;
+  int minimum = 0;
+  int maximum = 100;
+  bool enabled = true;
+  bool vertical = false;
+  std::string left_end_sjis;  // the words at the slider's ends ("速い" ... "遅い")
+  std::string right_end_sjis;
+};
+
+// What a dialog shows. Texts are Shift_JIS.
+struct DialogRequest {
+  DialogKind kind = DialogKind::kInput;
+  std::string title_sjis;
+  std::string ok_label_sjis = "OK";
+  std::string cancel_label_sjis;  // empty: no cancel button (Escape and the close box remain)
+  std::string message_sjis;       // the input dialog's label
+  std::vector<DialogSlider> sliders;
+  std::vector<std::string> choices_sjis;  // the CD drive list, the save/load list
+  int edit_width_px = 0;                  // the input dialog's edit (0: the default size)
+  int edit_height_px = 0;
+};
+
+// What the player has set in a dialog: slider positions, the edit's text, the chosen entry.
+struct DialogValues {
+  std::vector<int> sliders;
+  std::string text_sjis;
+  int choice = 0;
+};
+
+// The engine's side of an open dialog.
+class DialogClient {
+ public:
+  virtual ~DialogClient() = default;
+  // A slider moved (the volume dialog applies its values at once).
+  virtual void Changed(const DialogValues& values) { (void)values; }
+  // The accepting button: true closes the dialog; false keeps it open (the engine has shown
+  // the player why, in a message box).
+  virtual bool Accept(const DialogValues& values) {
+    (void)values;
+    return true;
+  }
+  // Escape or the close box: true closes the dialog as cancelled; false keeps it open.
+  virtual bool Cancel() { return true; }
+};
+
+enum class DialogOutcome { kAccepted, kCancelled };
+
+// Keys that end the in-window text field.
+enum class TextFieldKey { kNone, kEnter, kTab, kEscape };
 enum class MessageBoxIcon { kNone, kError, kQuestion, kInformation, kWarning };
 enum class MessageBoxAnswer { kOk, kCancel, kYes, kNo };
 
@@ -155,6 +210,14 @@ enum class ProgramState {
 // and scripted input has no answer left; the engine ends the run as stalled.
 struct InputExhausted : std::exception {
   const char* what() const noexcept override { return "no scripted answer left"; }
+};
+
+// Thrown by a backend when a scripted answer does not fit what the engine asks (a Yes/No box
+// answered "ok"); the engine ends the run as stalled, saying why (Shift_JIS).
+struct ScriptedAnswerRejected : std::exception {
+  explicit ScriptedAnswerRejected(std::string why) : reason(std::move(why)) {}
+  const char* what() const noexcept override { return "scripted answer rejected"; }
+  std::string reason;
 };
 
 // The engine's mix as the backends pull it: 44,100 Hz, 16-bit signed stereo, interleaved.
@@ -232,6 +295,10 @@ class Platform {
   virtual void Heartbeat() = 0;
   // True once a run's time limit (if any) has passed.
   virtual bool DeadlineReached() = 0;
+  // How far the clock can move with nothing new for the engine: the milliseconds until the
+  // next scripted input, time limit or other event the backend knows of in advance (UINT64_MAX:
+  // none ever). 0 when nothing is known ahead (a real clock): waits then step as usual.
+  virtual uint64_t QuietMs() { return 0; }
   // The local date and time (headless: a fixed start date moved on by the virtual clock).
   virtual LocalDateTime LocalTime() = 0;
 
@@ -246,6 +313,9 @@ class Platform {
   virtual void ReleaseInstanceLock() = 0;
   // A private folder for temporary files, created on first use; removed by the backend at exit.
   virtual std::filesystem::path TempFolder() = 0;
+  // The stop signal (SIGTERM, SIGINT, SIGHUP) that asks the engine to end, or 0. The engine
+  // polls it in every wait and between statements, and ends the way `end` does.
+  virtual int StopSignal();
 
   // --- other programs ---
   // Opens a URL or an absolute path (bytes as the system takes them) with the desktop's default
@@ -278,7 +348,28 @@ class Platform {
   }
 
   // --- dialogs of the engine ---
-  // (settings and input dialogs)
+  // Runs a modal dialog; `values` comes in as the dialog opens and goes out as it was left.
+  // A backend without dialogs cancels it.
+  virtual DialogOutcome RunDialog(const DialogRequest& request, DialogClient& client, DialogValues& values) {
+    (void)request, (void)client, (void)values;
+    return DialogOutcome::kCancelled;
+  }
+  // The in-window text field (`textfield`): an edit over the game area (client coordinates,
+  // inclusive) with the text and a fixed-pitch font of the given cell size.
+  virtual void OpenTextField(const FrameRect& area, const std::string& text_sjis, int font_w, int font_h) {
+    (void)area, (void)text_sjis, (void)font_w, (void)font_h;
+  }
+  // Handles the field's input for a moment; returns the key that the engine acts on (kNone:
+  // nothing yet) and leaves the field's text in `text_sjis`.
+  virtual TextFieldKey PollTextField(std::string& text_sjis) {
+    (void)text_sjis;
+    return TextFieldKey::kEnter;
+  }
+  // The families of the system's fonts that hold Japanese (Shift_JIS), for the font menu.
+  virtual std::vector<std::string> JapaneseFontFamilies() { return {}; }
+  // Sets the field's text (Escape empties it) and closes it.
+  virtual void SetTextFieldText(const std::string& text_sjis) { (void)text_sjis; }
+  virtual void CloseTextField() {}
 
   // --- debug window ---
   // Opens the debug window, a second window of ours just below the main one: a box showing the

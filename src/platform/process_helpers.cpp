@@ -32,11 +32,21 @@ void RemoveFolderTree(const fs::path& folder) {
   fs::remove_all(folder, ec);
 }
 
+fs::path InstanceLockPath(std::string_view name) {
+  // KESTROVAN_LOCK_DIR gives a copy (a test, a second game on purpose) a lock of its own.
+  const char* chosen = std::getenv("KESTROVAN_LOCK_DIR");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string dir = chosen != nullptr && *chosen != 0 ? chosen : runtime != nullptr && *runtime != 0 ? runtime : "/tmp";
+  return fs::path(dir) / ("kestrovan-" + std::string(name) + "-" + std::to_string(::getuid()) + ".lock");
+}
+
 bool InstanceLock::Acquire(std::string_view name) {
   Release();
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string dir = runtime != nullptr && *runtime != 0 ? runtime : "/tmp";
-  std::string path = dir + "/kestrovan-" + std::string(name) + "-" + std::to_string(::getuid()) + ".lock";
+  const fs::path path = InstanceLockPath(name);
+  if (const char* chosen = std::getenv("KESTROVAN_LOCK_DIR"); chosen != nullptr && *chosen != 0) {
+    std::error_code ec;
+    fs::create_directories(chosen, ec);  // a folder that cannot be made fails the open below
+  }
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return true;  // no lock file possible: do not refuse to start over it
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -18,6 +18,10 @@ std::filesystem::path CreatePrivateTempFolder();
 // Removes a folder and everything in it; errors are ignored.
 void RemoveFolderTree(const std::filesystem::path& folder);
 
+// The lock file of the single-instance lock `name`: per user, in KESTROVAN_LOCK_DIR when that
+// is set (created when missing), else in XDG_RUNTIME_DIR, else in /tmp.
+std::filesystem::path InstanceLockPath(std::string_view name);
+
 // An exclusive lock on a per-user lock file; released on Release() or destruction.
 class InstanceLock {
  public:

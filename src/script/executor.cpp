@@ -1,6 +1,7 @@
 // The executor loop: statement kinds, traps, read marks and text-line assembly.
 #include "script/executor.h"
 
+#include "archive/archive.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"
@@ -310,12 +311,18 @@ void ExecutorLoop(Engine& e, Pass pass) {
   SkipBlanks(e);
   if (e.req.define_reset) return;
   for (;;) {
-    if (Step(e, announced)) return;
+    try {
+      if (Step(e, announced)) return;
+    } catch (const ArchiveChanged& changed) {
+      e.platform.Warning("the archive " + changed.name + " changed while the game was running");
+      ScriptError(e, msg::kTitleLoadError, FormatMessage(msg::kMsgCannotOpenFile, {changed.name}));
+    }
     if (e.req.define_reset) return;
     if (++e.host.statements_since_heartbeat == kStatementsPerHeartbeat) {
       e.host.statements_since_heartbeat = 0;
       e.platform.Heartbeat();
       CheckDeadline(e);
+      CheckStopSignal(e);
     }
   }
 }

@@ -95,6 +95,42 @@ TEST(InputScript, MessageBoxesTakeAnswersInOrderAndAutoTakesTheFirstButton) {
   EXPECT_EQ(clicks[1].type, InputEventType::kMouseUp);
 }
 
+TEST(InputScript, AnOkBoxTakesOnlyAnOkAnswerAndAnAnswerNamingNoButtonEndsTheRun) {
+  // The drift this rule prevents: an OK box that left "ok" for the Yes/No box after it.
+  HeadlessPlatform p;
+  p.AddInput({}, {"ok", "no", "yes"});
+  EXPECT_EQ(p.ShowMessageBox("t", "x", MessageBoxButtons::kOk, MessageBoxIcon::kNone), MessageBoxAnswer::kOk);
+  EXPECT_EQ(p.ShowMessageBox("t", "x", MessageBoxButtons::kYesNo, MessageBoxIcon::kNone), MessageBoxAnswer::kNo);
+  // An OK box leaves an answer that is not "ok" for whatever asks next.
+  EXPECT_EQ(p.ShowMessageBox("t", "x", MessageBoxButtons::kOk, MessageBoxIcon::kNone), MessageBoxAnswer::kOk);
+  EXPECT_EQ(p.ShowMessageBox("t", "x", MessageBoxButtons::kYesNo, MessageBoxIcon::kNone), MessageBoxAnswer::kYes);
+
+  struct Case {
+    MessageBoxButtons buttons;
+    const char* answer;
+    const char* expected_words;
+  };
+  for (const Case& c :
+       {Case{MessageBoxButtons::kYesNo, "ok", "yes or no"}, Case{MessageBoxButtons::kOkCancel, "yes", "ok or cancel"},
+        Case{MessageBoxButtons::kYesNo, "maybe", "yes or no"}}) {
+    std::vector<ScriptedInput> events;
+    std::vector<std::string> answers;
+    std::vector<int> lines;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript(std::string("click\nanswer ") + c.answer + "\n", events, answers, error, &lines));
+    HeadlessPlatform q;
+    q.AddInput(events, answers, lines);
+    try {
+      q.ShowMessageBox("Box", "x", c.buttons, MessageBoxIcon::kNone);
+      ADD_FAILURE() << c.answer << " was taken";
+    } catch (const ScriptedAnswerRejected& r) {
+      EXPECT_NE(r.reason.find("\"Box\""), std::string::npos) << r.reason;
+      EXPECT_NE(r.reason.find("input line 2 \"" + std::string(c.answer) + "\""), std::string::npos) << r.reason;
+      EXPECT_NE(r.reason.find(c.expected_words), std::string::npos) << r.reason;
+    }
+  }
+}
+
 TEST(Transcript, EventsAreJsonWithVirtualTimeAndUtf8Text) {
   ObservedEvent ev{"text", {{"text", std::string("\x82\xa0\"\\\n")}, {"n", int64_t{-3}}, {"b", true}}};
   EXPECT_EQ(EventToJson(ev, 1234),

@@ -90,7 +90,7 @@ const char* AnswerName(MessageBoxAnswer a) {
 }  // namespace
 
 bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events, std::vector<std::string>& answers,
-                      std::string& error) {
+                      std::string& error, std::vector<int>* answer_lines) {
   std::istringstream in{std::string(text)};
   std::string raw;
   int line_no = 0;
@@ -214,6 +214,7 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events,
       std::string rest = raw.substr(first + 6);
       size_t start = rest.find_first_not_of(" \t");
       answers.push_back(start == std::string::npos ? std::string() : rest.substr(start));
+      if (answer_lines != nullptr) answer_lines->push_back(line_no);
     } else {
       return fail("unknown event");
     }
@@ -256,9 +257,27 @@ void HeadlessPlatform::RenderAudioUntilNow() {
   }
 }
 
-void HeadlessPlatform::AddInput(std::vector<ScriptedInput> events, std::vector<std::string> answers) {
+void HeadlessPlatform::AddInput(std::vector<ScriptedInput> events, std::vector<std::string> answers,
+                                const std::vector<int>& answer_lines) {
   for (auto& e : events) queue_.push_back(std::move(e));
-  for (auto& a : answers) answers_.push_back(std::move(a));
+  for (size_t i = 0; i < answers.size(); ++i) {
+    answers_.push_back({std::move(answers[i]), i < answer_lines.size() ? answer_lines[i] : 0});
+  }
+}
+
+bool HeadlessPlatform::TakeAnswer(ScriptedAnswer& taken) {
+  if (answers_.empty()) return false;
+  taken = std::move(answers_.front());
+  answers_.pop_front();
+  ++answers_taken_;
+  return true;
+}
+
+void HeadlessPlatform::RejectAnswer(const ScriptedAnswer& a, std::string_view what_sjis, std::string_view expected) {
+  std::string where =
+      a.line > 0 ? "answer on input line " + std::to_string(a.line) : "answer " + std::to_string(answers_taken_);
+  throw ScriptedAnswerRejected(std::string(what_sjis) + " cannot take " + where + " \"" + a.text + "\": it expects " +
+                               std::string(expected));
 }
 
 void HeadlessPlatform::ResizeFrame(int width, int height) {
@@ -396,6 +415,19 @@ bool HeadlessPlatform::PollEvent(InputEvent& event) {
   return true;
 }
 
+uint64_t HeadlessPlatform::QuietMs() {
+  if (options_.step_every_wait || Platform::StopSignal() != 0) return 0;
+  uint64_t until = UINT64_MAX;
+  if (!queue_.empty()) {
+    // Only a "wait" line that is already counting says when the next input comes.
+    if (queue_.front().kind != ScriptedInput::Kind::kWait || !wait_until_) return 0;
+    until = *wait_until_;
+  }
+  if (options_.timeout_ms) until = std::min<uint64_t>(until, *options_.timeout_ms);
+  if (options_.stop_signal != 0) until = std::min(until, options_.stop_signal_at_ms);
+  return until <= now_ms_ ? 0 : until - now_ms_;
+}
+
 bool HeadlessPlatform::TakePendingLeftButtonUp() {
   AdvanceQueue();
   for (auto it = queue_.begin(); it != queue_.end() && it->kind == ScriptedInput::Kind::kEvent; ++it) {
@@ -434,15 +466,33 @@ WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind kind) {
 
 MessageBoxAnswer HeadlessPlatform::ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
                                                   MessageBoxButtons buttons, MessageBoxIcon) {
+  // One rule keeps answers from drifting between boxes: an OK-only box takes the next answer
+  // only when it is "ok" (it needs none); every other box takes the next answer, and one that
+  // names none of its buttons ends the run instead of being read as some other answer.
   MessageBoxAnswer answer = MessageBoxAnswer::kOk;
-  if (buttons != MessageBoxButtons::kOk) {
+  if (buttons == MessageBoxButtons::kOk) {
+    if (!answers_.empty() && Lower(answers_.front().text) == "ok") {
+      ScriptedAnswer ignored;
+      TakeAnswer(ignored);
+    }
+  } else {
     const bool yes_no = buttons == MessageBoxButtons::kYesNo;
-    if (!answers_.empty()) {
-      std::string a = Lower(answers_.front());
-      answers_.pop_front();
-      bool affirmative = (a == "yes" || a == "ok");
-      answer = yes_no ? (affirmative ? MessageBoxAnswer::kYes : MessageBoxAnswer::kNo)
-                      : (affirmative ? MessageBoxAnswer::kOk : MessageBoxAnswer::kCancel);
+    ScriptedAnswer a;
+    if (TakeAnswer(a)) {
+      const std::string word = Lower(a.text);
+      if (yes_no && (word == "yes" || word == "no")) {
+        answer = word == "yes" ? MessageBoxAnswer::kYes : MessageBoxAnswer::kNo;
+      } else if (!yes_no && (word == "ok" || word == "cancel")) {
+        answer = word == "ok" ? MessageBoxAnswer::kOk : MessageBoxAnswer::kCancel;
+      } else {
+        Observe({"messagebox",
+                 {{"title", std::string(title_sjis)},
+                  {"text", std::string(text_sjis)},
+                  {"answer", std::string("rejected")}}});
+        RejectAnswer(
+            a, std::string(yes_no ? "the Yes/No box \"" : "the OK/Cancel box \"") + std::string(title_sjis) + "\"",
+            yes_no ? "yes or no" : "ok or cancel");
+      }
     } else if (options_.auto_answer) {
       answer = yes_no ? MessageBoxAnswer::kYes : MessageBoxAnswer::kOk;  // the first button
     } else {
@@ -460,10 +510,9 @@ MessageBoxAnswer HeadlessPlatform::ShowMessageBox(std::string_view title_sjis, s
 }
 
 ProgramState HeadlessPlatform::PollProgram(int) {
-  if (answers_.empty()) return ProgramState::kResume;
-  std::string a = Lower(answers_.front());
-  answers_.pop_front();
-  return a == "end" ? ProgramState::kEnd : ProgramState::kResume;
+  ScriptedAnswer a;
+  if (!TakeAnswer(a)) return ProgramState::kResume;
+  return Lower(a.text) == "end" ? ProgramState::kEnd : ProgramState::kResume;
 }
 
 bool HeadlessPlatform::AcquireInstanceLock(std::string_view) { return !options_.other_instance_running; }

@@ -37,19 +37,26 @@ struct HeadlessOptions {
   std::string audio_file;                         // --audio: the mix as a 16-bit stereo WAVE file
   std::vector<int16_t>* audio_samples = nullptr;  // the mix kept in memory (tests)
   bool debug_step = false;                        // the debug window's step box is ticked
+  std::vector<std::string> font_families;         // what the font menu lists (Shift_JIS)
+  bool step_every_wait = false;                   // no skipping over quiet time (tests compare with it)
+  int stop_signal = 0;                            // a stop signal that arrives (tests) ...
+  uint64_t stop_signal_at_ms = 0;                 // ... at this virtual time
 };
 
 // Parses an input file. Returns false and a message naming the line on a bad line.
+// `answer_lines` (optional) receives the input-file line of each answer, for messages.
 bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events, std::vector<std::string>& answers,
-                      std::string& error);
+                      std::string& error, std::vector<int>* answer_lines = nullptr);
 
 class HeadlessPlatform final : public Platform {
  public:
   explicit HeadlessPlatform(HeadlessOptions options = {});
   ~HeadlessPlatform() override;
 
-  // Queues scripted input (events in order; answers for message boxes in order).
-  void AddInput(std::vector<ScriptedInput> events, std::vector<std::string> answers);
+  // Queues scripted input (events in order; answers for message boxes and dialogs in order).
+  // `answer_lines`, when given, holds each answer's input-file line.
+  void AddInput(std::vector<ScriptedInput> events, std::vector<std::string> answers,
+                const std::vector<int>& answer_lines = {});
   // The last presented frame (black at the client size until something is presented).
   FrameView LastFrame() const;
   // How many frames were presented, and the parts of the last one that were copied.
@@ -100,10 +107,16 @@ class HeadlessPlatform final : public Platform {
     RenderAudioUntilNow();
   }
   bool DeadlineReached() override { return options_.timeout_ms && now_ms_ >= *options_.timeout_ms; }
+  uint64_t QuietMs() override;
   LocalDateTime LocalTime() override;
 
   MessageBoxAnswer ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis, MessageBoxButtons buttons,
                                   MessageBoxIcon icon) override;
+
+  int StopSignal() override {
+    if (options_.stop_signal != 0 && now_ms_ >= options_.stop_signal_at_ms) return options_.stop_signal;
+    return Platform::StopSignal();
+  }
 
   bool AcquireInstanceLock(std::string_view name) override;
   void ReleaseInstanceLock() override {}
@@ -122,6 +135,17 @@ class HeadlessPlatform final : public Platform {
   int StartProgram(const std::vector<std::string>&, bool, const std::filesystem::path&) override {
     return next_program_id_++;
   }
+  // Dialogs take the next answer: numbers for sliders (one per slider, blanks or commas
+  // between; fewer keep the rest), text for the input dialog, an entry's number or text for
+  // lists, "ok" to accept as they are, "cancel". A "dialog" event records each answer.
+  DialogOutcome RunDialog(const DialogRequest& request, DialogClient& client, DialogValues& values) override;
+  // The text field takes the next answer as its text, ended with Enter.
+  void OpenTextField(const FrameRect& area, const std::string& text_sjis, int font_w, int font_h) override;
+  TextFieldKey PollTextField(std::string& text_sjis) override;
+  void SetTextFieldText(const std::string& text_sjis) override { field_text_ = text_sjis; }
+  void CloseTextField() override { field_open_ = false; }
+  std::vector<std::string> JapaneseFontFamilies() override { return options_.font_families; }
+
   // Takes the next `answer` line: "end" ends, anything else resumes; none left resumes.
   ProgramState PollProgram(int id) override;
   void ReleaseProgram(int) override {}
@@ -144,7 +168,16 @@ class HeadlessPlatform final : public Platform {
   uint64_t now_ms_ = 0;
   std::deque<ScriptedInput> queue_;
   std::optional<uint64_t> wait_until_;  // the head "wait" line holds events until then
-  std::deque<std::string> answers_;
+  struct ScriptedAnswer {
+    std::string text;
+    int line = 0;  // in the input file; 0 when not from a file
+  };
+  // Takes the next answer when there is one; `taken` receives it.
+  bool TakeAnswer(ScriptedAnswer& taken);
+  // Ends the run: the answer does not fit what was asked.
+  [[noreturn]] void RejectAnswer(const ScriptedAnswer& a, std::string_view what_sjis, std::string_view expected);
+  std::deque<ScriptedAnswer> answers_;
+  int answers_taken_ = 0;
   std::vector<bool> keys_down_ = std::vector<bool>(256, false);
   int mouse_x_ = 0;
   int mouse_y_ = 0;
@@ -169,6 +202,8 @@ class HeadlessPlatform final : public Platform {
   std::vector<int16_t> audio_buffer_;
   WavFileWriter audio_writer_;
   bool audio_file_ok_ = true;
+  bool field_open_ = false;
+  std::string field_text_;
 };
 
 // JSON text of one observed event at virtual time `t_ms` (strings converted to UTF-8).

@@ -9,14 +9,13 @@
 
 #include "common/sjis.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_canvas.h"
 #include "platform/sdl/view_geometry.h"
 #include "platform/sdl/x11_wait.h"
 
 namespace kv {
 
-namespace {
-
-int VirtualKey(SDL_Keycode key) {
+int SdlVirtualKey(int key) {
   if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
   if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
   if (key >= SDLK_F1 && key <= SDLK_F12) return vk::kF1 + (key - SDLK_F1);
@@ -46,6 +45,10 @@ int VirtualKey(SDL_Keycode key) {
     default: return 0;
   }
 }
+
+namespace {
+
+int VirtualKey(SDL_Keycode key) { return SdlVirtualKey(key); }
 
 SDL_Scancode ScancodeOf(int vk_code) {
   if (vk_code >= 'A' && vk_code <= 'Z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (vk_code - 'A'));
@@ -84,6 +87,9 @@ constexpr int kMenuFontPx = 13;
 SdlPlatform::SdlPlatform()
     : font_(std::make_unique<MenuFont>(kMenuFontPx)),
       menu_([this](std::string_view t) { return font_->Measure(t); }, font_->line_height()) {
+  // SIGINT and SIGTERM are the engine's (stop_signals.h): SDL would make them a close-box
+  // event, which asks the player for confirmation.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     error_ = SDL_GetError();
     return;
@@ -260,6 +266,10 @@ void SdlPlatform::Redraw() {
   const SDL_Rect dst{v.x, v.y, v.w, v.h};
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   if (MenuVisible()) DrawMenu();
+  if (overlay_) {
+    SdlCanvas canvas(renderer_, *font_);
+    overlay_(canvas);
+  }
   SDL_RenderPresent(renderer_);
 }
 
@@ -720,43 +730,6 @@ void SdlPlatform::SleepMs(uint32_t ms) {
     Pump();
     if (pending_.size() > before) return;
   }
-}
-
-MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
-                                             MessageBoxButtons buttons, MessageBoxIcon icon) {
-  if (redraw_pending_) Redraw();  // the box sits over the latest frame
-  const std::string title = SjisToUtf8(title_sjis);
-  const std::string text = SjisToUtf8(text_sjis);
-  std::vector<SDL_MessageBoxButtonData> data;
-  switch (buttons) {
-    case MessageBoxButtons::kOk:
-      data = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"}};
-      break;
-    case MessageBoxButtons::kOkCancel:
-      data = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, "OK"},
-              {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "Cancel"}};
-      break;
-    case MessageBoxButtons::kYesNo:
-      data = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, "Yes"}, {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "No"}};
-      break;
-  }
-  Uint32 flags = icon == MessageBoxIcon::kError     ? SDL_MESSAGEBOX_ERROR
-                 : icon == MessageBoxIcon::kWarning ? SDL_MESSAGEBOX_WARNING
-                                                    : SDL_MESSAGEBOX_INFORMATION;
-  SDL_MessageBoxData box{flags,       window_, title.c_str(), text.c_str(), static_cast<int>(data.size()),
-                         data.data(), nullptr};
-  int pressed = 0;
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-    // No way to show it (no display server): say it on the terminal and take the first button.
-    std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
-    pressed = 0;
-  }
-  switch (buttons) {
-    case MessageBoxButtons::kOk: return MessageBoxAnswer::kOk;
-    case MessageBoxButtons::kOkCancel: return pressed == 0 ? MessageBoxAnswer::kOk : MessageBoxAnswer::kCancel;
-    case MessageBoxButtons::kYesNo: return pressed == 0 ? MessageBoxAnswer::kYes : MessageBoxAnswer::kNo;
-  }
-  return MessageBoxAnswer::kOk;
 }
 
 bool SdlPlatform::OpenWithDefaultHandler(const std::string& target) {

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/sdl/menu_bar.h"
 #include "platform/sdl/menu_font.h"
 #include "platform/sdl/sdl_debug_window.h"
+#include "platform/sdl/panel.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -77,6 +79,13 @@ class SdlPlatform final : public Platform {
   std::filesystem::path TempFolder() override;
 
   void Observe(const ObservedEvent&) override {}
+
+  DialogOutcome RunDialog(const DialogRequest& request, DialogClient& client, DialogValues& values) override;
+  void OpenTextField(const FrameRect& area, const std::string& text_sjis, int font_w, int font_h) override;
+  TextFieldKey PollTextField(std::string& text_sjis) override;
+  void SetTextFieldText(const std::string& text_sjis) override;
+  void CloseTextField() override;
+  std::vector<std::string> JapaneseFontFamilies() override;
 
   bool OpenWithDefaultHandler(const std::string& target) override;
   int StartProgram(const std::vector<std::string>& argv, bool follow,
@@ -153,6 +162,15 @@ class SdlPlatform final : public Platform {
   ProgramLauncher launcher_;
   std::filesystem::path temp_folder_;
   std::unique_ptr<SdlDebugWindow> debug_window_;  // once opened, kept for the run
+  // Drawn over the game and the menu on every redraw while a modal box or dialog is open.
+  std::function<void(Canvas&)> overlay_;
+  // The in-window text field (`textfield`): where it is (game coordinates) and its text.
+  bool field_open_ = false;
+  FrameRect field_area_;
+  std::string field_text_;
 };
+
+// The virtual-key code of an SDL key code (0: a key the engine does not look at).
+int SdlVirtualKey(int sdl_keycode);
 
 }  // namespace kv

@@ -1,0 +1,123 @@
+// Headless dialogs and the text field: answered from the scripted answers.
+#include <algorithm>
+#include <sstream>
+
+#include "common/sjis.h"
+#include "platform/headless/headless_platform.h"
+
+namespace kv {
+
+namespace {
+
+const char* KindName(DialogKind kind) {
+  switch (kind) {
+    case DialogKind::kCdDrive: return "cddrive";
+    case DialogKind::kVolume: return "volume";
+    case DialogKind::kTextSpeed: return "textspeed";
+    case DialogKind::kAutoSpeed: return "autospeed";
+    case DialogKind::kInput: return "input";
+    case DialogKind::kSaveLoad: return "saveload";
+  }
+  return "dialog";
+}
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return s;
+}
+
+// Whole decimal numbers separated by blanks or commas; false when anything else is there.
+bool ParseNumbers(const std::string& text, std::vector<long>& out) {
+  std::string spaced = text;
+  std::replace(spaced.begin(), spaced.end(), ',', ' ');
+  std::istringstream in(spaced);
+  std::string word;
+  while (in >> word) {
+    char* end = nullptr;
+    const long v = std::strtol(word.c_str(), &end, 10);
+    if (*end != 0 || word == "-") return false;
+    out.push_back(v);
+  }
+  return !out.empty();
+}
+
+}  // namespace
+
+DialogOutcome HeadlessPlatform::RunDialog(const DialogRequest& request, DialogClient& client, DialogValues& values) {
+  const std::string kind = KindName(request.kind);
+  auto observe = [&](const std::string& answer_sjis) {
+    Observe({"dialog", {{"kind", kind}, {"title", request.title_sjis}, {"answer", answer_sjis}}});
+  };
+  for (;;) {
+    ScriptedAnswer a;
+    if (!TakeAnswer(a)) {
+      if (!options_.auto_answer) {
+        observe("none");
+        throw InputExhausted();
+      }
+      // A player reading along closes the dialog, or leaves it with its values as they are.
+      observe("cancel");
+      if (client.Cancel()) return DialogOutcome::kCancelled;
+      if (client.Accept(values)) return DialogOutcome::kAccepted;
+      throw InputExhausted();
+    }
+    const std::string word = LowerAscii(a.text);
+    if (word == "cancel") {
+      observe("cancel");
+      if (client.Cancel()) return DialogOutcome::kCancelled;
+      continue;
+    }
+    std::string dialog_name = "the " + kind + " dialog \"" + request.title_sjis + "\"";
+    if (!request.sliders.empty()) {
+      std::vector<long> numbers;
+      if (word != "ok") {
+        if (!ParseNumbers(a.text, numbers) || numbers.size() > request.sliders.size()) {
+          RejectAnswer(a, dialog_name, std::to_string(request.sliders.size()) + " number(s), ok or cancel");
+        }
+        for (size_t i = 0; i < numbers.size(); ++i) {
+          const DialogSlider& s = request.sliders[i];
+          if (!s.enabled) continue;
+          values.sliders[i] = static_cast<int>(std::clamp<long>(numbers[i], s.minimum, s.maximum));
+        }
+        client.Changed(values);
+      }
+    } else if (request.kind == DialogKind::kInput) {
+      values.text_sjis = Utf8ToSjis(a.text);
+    } else if (word != "ok") {
+      // A list: an entry's number (from 0) or its text.
+      std::vector<long> numbers;
+      const std::string sjis = Utf8ToSjis(a.text);
+      auto named = std::find(request.choices_sjis.begin(), request.choices_sjis.end(), sjis);
+      if (named != request.choices_sjis.end()) {
+        values.choice = static_cast<int>(named - request.choices_sjis.begin());
+      } else if (ParseNumbers(a.text, numbers) && numbers.size() == 1 && numbers[0] >= 0 &&
+                 numbers[0] < static_cast<long>(request.choices_sjis.size())) {
+        values.choice = static_cast<int>(numbers[0]);
+      } else {
+        RejectAnswer(a, dialog_name, "an entry's number or text, ok or cancel");
+      }
+    }
+    observe(Utf8ToSjis(a.text));
+    if (client.Accept(values)) return DialogOutcome::kAccepted;
+  }
+}
+
+void HeadlessPlatform::OpenTextField(const FrameRect& area, const std::string& text_sjis, int, int) {
+  field_open_ = true;
+  field_text_ = text_sjis;
+  Observe({"textfield", {{"x", int64_t{area.left}}, {"y", int64_t{area.top}}, {"text", text_sjis}}});
+}
+
+TextFieldKey HeadlessPlatform::PollTextField(std::string& text_sjis) {
+  ScriptedAnswer a;
+  if (TakeAnswer(a)) {
+    field_text_ = Utf8ToSjis(a.text);
+  } else if (!options_.auto_answer) {
+    throw InputExhausted();
+  }
+  text_sjis = field_text_;
+  Observe({"dialog", {{"kind", std::string("textfield")}, {"answer", field_text_}}});
+  return TextFieldKey::kEnter;
+}
+
+}  // namespace kv
