@@ -1,9 +1,9 @@
 // Buttons through scripts on a 320 x 240 screen: every kind hit at its rectangle, hover looks
 // as pixels, the result codes of keys, wheel and time-outs, extended-button strings, and the
 // transcript and --auto behaviour of button waits.
-#include <gtest/gtest.h>
+#include "graphics/buttons.h"
 
-#include <sstream>
+#include <gtest/gtest.h>
 
 #include "support/engine_fixture.h"
 #include "support/picture_bytes.h"
@@ -424,6 +424,46 @@ TEST(TextButtons, ClickedTextButtonsReturnTheirNumbersAndTexts) {
   EXPECT_EQ(g.h.engine().vars.str[1], "");
   EXPECT_EQ(g.Num(1), 0);
   EXPECT_EQ(g.Num(2), 0);  // forgotten by tbtnwait
+}
+
+TEST(ButtonTransparency, EachTransparencyModeAndTheCurrentCell) {
+  // Two 4 x 2 cells: cell 0 red with a green pixel at (1, 0), cell 1 blue.
+  auto picture = [](int32_t mode) {
+    SpriteImage p;
+    CreateImage(p, 8, 2, 24);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const uint32_t c = x >= 4 ? kBlue : (x == 1 && y == 0) ? kGreen : kRed;
+        uint8_t* q = p.bitmap.Row(y) + x * 3;
+        q[0] = c & 0xFF, q[1] = c >> 8 & 0xFF, q[2] = c >> 16;
+      }
+    }
+    p.cell_count = 2;
+    p.trans_mode = mode;
+    return p;
+  };
+  SpriteImage leftup = picture(trans::kLeftUp);
+  EXPECT_TRUE(IsTransparentAt(leftup, 0, 0));  // the top-left colour, red
+  EXPECT_FALSE(IsTransparentAt(leftup, 1, 0));
+  leftup.cell = 1;
+  EXPECT_FALSE(IsTransparentAt(leftup, 0, 0));  // cell 1 is blue
+  SpriteImage rightup = picture(trans::kRightUp);
+  EXPECT_FALSE(IsTransparentAt(rightup, 0, 0));
+  rightup.cell = 1;
+  EXPECT_TRUE(IsTransparentAt(rightup, 2, 1));  // blue, the top-right colour
+  SpriteImage key = picture(trans::kColorKey);
+  key.key_green = 255;
+  EXPECT_TRUE(IsTransparentAt(key, 1, 0));
+  EXPECT_FALSE(IsTransparentAt(key, 0, 0));
+  SpriteImage copy = picture(trans::kCopy);
+  EXPECT_FALSE(IsTransparentAt(copy, 0, 0));
+  // Alpha: cell 0's colour is columns 0-1, its mask 2-3 (red: blue byte 0, opaque); cell 1's
+  // mask is blue (blue byte 255 > 240, clear).
+  SpriteImage alpha = picture(trans::kAlpha);
+  EXPECT_FALSE(IsTransparentAt(alpha, 0, 0));
+  alpha.cell = 1;
+  EXPECT_TRUE(IsTransparentAt(alpha, 0, 0));
+  EXPECT_TRUE(IsTransparentAt(alpha, 5, 0));  // outside the cell: nothing is drawn there
 }
 
 }  // namespace
