@@ -1,6 +1,7 @@
 // The button wait: shows the buttons, follows the mouse, and ends on a click, a key, the wheel,
 // a time-out or (text mode) skip and auto mode, with a result code.
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "graphics/buttons.h"
@@ -61,7 +62,7 @@ void ShowButtonsNormal(Engine& e) {
       AddSpriteDirty(e, slot);
     }
   }
-  for (size_t i = 0; i < e.text.buttons.size(); ++i) {
+  for (size_t i = 0; TextButtonsLive(e) && i < e.text.buttons.size(); ++i) {
     DrawTextButton(e, static_cast<int>(i), false);
     any_string = any_string || !e.text.buttons[i].slot.empty();
   }
@@ -97,7 +98,8 @@ ButtonWaitHint ObserveButtons(Engine& e) {
     if (b.number <= s.mask) continue;
     add(b.number, b.x, b.y, b.right, b.bottom);
   }
-  for (const TextButton& b : e.text.buttons) {
+  const size_t text_count = TextButtonsLive(e) ? e.text.buttons.size() : 0;
+  for (const TextButton& b : std::span(e.text.buttons).first(text_count)) {
     const int64_t end =
         b.end_x >= b.start_x ? b.end_x : int64_t{e.text.text_x} + int64_t{e.text.pitch_x} * e.text.columns - 1;
     add(b.number, b.start_x, b.start_y, end, int64_t{b.start_y} + e.text.pitch_y - 1);

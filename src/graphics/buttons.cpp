@@ -297,10 +297,13 @@ bool IsTransparentAt(const SpriteImage& p, int x, int y) {
   }
 }
 
+bool TextButtonsLive(const Engine& e) { return e.text.window_shown && e.scene.window_in_scene; }
+
 int ButtonAt(Engine& e, int x, int y, int& text_index) {
   ButtonState& s = *e.buttons;
   text_index = -1;
-  for (int i = static_cast<int>(e.text.buttons.size()) - 1; i >= 0; --i) {
+  const int text_count = TextButtonsLive(e) ? static_cast<int>(e.text.buttons.size()) : 0;
+  for (int i = text_count - 1; i >= 0; --i) {
     if (InTextButton(e, e.text.buttons[static_cast<size_t>(i)], x, y)) {
       text_index = i;
       break;

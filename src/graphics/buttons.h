@@ -56,6 +56,9 @@ void ApplyExbtnString(Engine& e, std::string_view text);
 // Whether the pixel (x, y) of the picture's current cell is transparent.
 bool IsTransparentAt(const SpriteImage& picture, int x, int y);
 
+// The page's text buttons are on the screen only while the text window is.
+bool TextButtonsLive(const Engine& e);
+
 // The table entry under (x, y), or -1; `text_index` gets the page's text button there (-1).
 int ButtonAt(Engine& e, int x, int y, int& text_index);
 

@@ -466,5 +466,17 @@ TEST(ButtonTransparency, EachTransparencyModeAndTheCurrentCell) {
   EXPECT_TRUE(IsTransparentAt(alpha, 5, 0));  // outside the cell: nothing is drawn there
 }
 
+TEST(TextButtons, ArePartOfAPlainWaitOnlyWhileTheWindowStays) {
+  for (const bool keep_window : {false, true}) {
+    Game g;
+    RunResult r = g.Run(std::string(keep_window ? "erasetextwindow 0\n" : "") +
+                            "setwindow 10,10,20,5,20,20,0,4,0,0,0,#000000,0,0,319,239\n"
+                            "textbtnstart 5\n<いち>\nbtnwait2 %0",
+                        "wait 20\nclick 15 15");
+    ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << r.where << Utf8(r.message);
+    EXPECT_EQ(g.Num(0), keep_window ? 5 : 0) << keep_window;
+  }
+}
+
 }  // namespace
 }  // namespace kv::testing
