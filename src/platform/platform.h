@@ -108,7 +108,7 @@ enum class MessageBoxIcon { kNone, kError, kQuestion, kInformation, kWarning };
 enum class MessageBoxAnswer { kOk, kCancel, kYes, kNo };
 
 // What the engine is waiting for when the player has to act.
-enum class PlayerWaitKind { kClick, kPage };
+enum class PlayerWaitKind { kClick, kPage, kSelection };
 
 // A button wait that nothing has answered yet: where a player who takes the first choice would
 // click (the centre of the lowest-numbered button), or no target (click where the mouse is).
@@ -121,7 +121,13 @@ struct ButtonWaitHint {
 enum class WaitVerdict {
   kKeepWaiting,  // input may still come (a real player, or scripted input not yet due)
   kStall,        // nothing will ever answer: scripted input is used up
+  kAutoAnswer,   // a reader reading along answers: the engine takes its default (a selection's
+                 // first choice)
 };
+
+// List values of transcript fields: strings (Shift_JIS), and rows of numbers (rectangles).
+using EventStrings = std::vector<std::string>;
+using EventNumberRows = std::vector<std::vector<int64_t>>;
 
 // A field value already written as JSON (numbers, arrays and objects of them; no text that
 // would need converting), for events that list things.
@@ -132,7 +138,7 @@ struct RawJson {
 // One field of a transcript event. Strings are Shift_JIS; backends convert them.
 struct EventField {
   std::string key;
-  std::variant<int64_t, std::string, bool, RawJson> value;
+  std::variant<int64_t, std::string, bool, EventStrings, EventNumberRows, RawJson> value;
 };
 
 // An observable event for the transcript: "text", "title", "messagebox", "voice", ...
