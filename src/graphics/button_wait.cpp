@@ -11,6 +11,7 @@
 #include "input/waits.h"
 #include "script/executor.h"
 #include "script/script_error.h"
+#include "text/selection_state.h"
 #include "text/text_display.h"
 
 namespace kv {
@@ -290,6 +291,10 @@ int32_t ButtonWait(Engine& e, ButtonWaitMode mode) {
   if (mode == ButtonWaitMode::kText && ((in.skip_mode && !in.autoclick) || SkipKeyHeld(e))) {
     result = 0;
   } else {
+    for (int i = 0; i < s.count; ++i) {
+      const ButtonEntry& b = s.table[static_cast<size_t>(i)];
+      if (b.Kind() == ButtonKind::kSelection) DrawSelectionButton(e, b, false);
+    }
     const ButtonWaitHint hint = ObserveButtons(e);
     if (!e.modes.mode_morvel) {
       int x = 0, y = 0;
@@ -299,6 +304,14 @@ int32_t ButtonWait(Engine& e, ButtonWaitMode mode) {
       UpdateHover(e, x, y);
     }
     result = WaitLoop(e, mode, e.platform.NowMs(), hint, timed_out);
+  }
+  // Buttons over `csel` choices: outside selectbtnwait the page and the choices are done with.
+  const bool had_choices = std::any_of(s.table.begin(), s.table.begin() + s.count,
+                                       [](const ButtonEntry& b) { return b.Kind() == ButtonKind::kSelection; });
+  if (had_choices && mode != ButtonWaitMode::kSelect) {
+    ClearPage(e);
+    e.selection->csel_texts.clear();
+    e.selection->csel_count = 0;
   }
   // A time-out records the time-out itself as the wait's length.
   if (!timed_out) s.elapsed_ms = e.platform.NowMs() - start;

@@ -10,6 +10,7 @@
 #include "host/engine.h"
 #include "script/script_error.h"
 #include "text/glyphs.h"
+#include "text/selection_state.h"
 
 namespace kv {
 
@@ -146,6 +147,18 @@ void SetSpriteCell(Engine& e, SpriteSlot& slot, int cell) {
   }
 }
 
+}  // namespace
+
+void DrawSelectionButton(Engine& e, const ButtonEntry& b, bool active) {
+  const auto& texts = e.selection->csel_texts;
+  const size_t index = static_cast<size_t>(-1 - int64_t{b.source_x});
+  if (index >= texts.size()) return;
+  int column = -b.x, line = -b.y;
+  DrawStringAt(e, texts[index], column, line, active ? e.selection->select_on : e.selection->select_off);
+}
+
+namespace {
+
 void DrawEntry(Engine& e, int index, bool active) {
   ButtonState& s = *e.buttons;
   if (index < 0 || index >= s.count) return;
@@ -170,9 +183,7 @@ void DrawEntry(Engine& e, int index, bool active) {
       if (active) ApplyExbtnString(e, b.exbtn);
       PresentDirty(e, 1);
       return;
-    case ButtonKind::kSelection:
-      // Selection texts are drawn by the selections; nothing of their own to redraw here.
-      return;
+    case ButtonKind::kSelection: DrawSelectionButton(e, b, active); return;
   }
 }
 

@@ -65,6 +65,9 @@ int ButtonAt(Engine& e, int x, int y, int& text_index);
 // Redraws the previous hovered button normal and the one under (x, y) highlighted.
 void UpdateHover(Engine& e, int x, int y);
 
+// Draws a `cselbtn` button's choice text in the selection's normal or highlight colour.
+void DrawSelectionButton(Engine& e, const ButtonEntry& b, bool active);
+
 // Redraws text button `index` of the page in its normal (false) or active look.
 void DrawTextButton(Engine& e, int index, bool active);
 

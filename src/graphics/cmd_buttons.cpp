@@ -13,6 +13,7 @@
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/script_error.h"
+#include "text/selection_state.h"
 
 namespace kv {
 
@@ -138,6 +139,28 @@ void cmd_textexbtn(Engine& e) {
   for (TextButton& b : e.text.buttons) {
     if (b.number == number) b.slot = text;
   }
+}
+
+// A button over a `csel` choice, sized like the text it covers.
+void cmd_cselbtn(Engine& e) {
+  const int32_t index = ReadNumber(e);
+  ButtonEntry b;
+  for (int32_t* field : {&b.number, &b.x, &b.y}) {
+    ExpectComma(e);
+    *field = ReadNumber(e);
+  }
+  const auto& texts = e.selection->csel_texts;
+  if (index < 0 || static_cast<size_t>(index) >= texts.size()) {
+    ScriptError(e, msg::kTitleError, FormatMessage(msg::kMsgNoSuchChoice, {"cselbtn", std::to_string(index)}));
+  }
+  const int64_t length = static_cast<int64_t>(texts[static_cast<size_t>(index)].size());
+  const TextWindow& t = e.text;
+  const int64_t w = t.vertical ? t.pitch_x : length * t.pitch_x / 2;
+  const int64_t h = t.vertical ? length * t.pitch_y / 2 : t.pitch_y;
+  b.width = static_cast<int32_t>(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
+  b.height = static_cast<int32_t>(std::clamp<int64_t>(h, INT32_MIN, INT32_MAX));
+  b.source_x = -1 - index;
+  AddButton(e, b);
 }
 
 void cmd_delbtn(Engine& e) {
@@ -267,6 +290,7 @@ const CommandEntry kButtonCommands[] = {
     {"spbtn2",         cmd_spbtn2},
     {"exbtn",          cmd_exbtn},
     {"cellcheckexbtn", cmd_cellcheckexbtn},
+    {"cselbtn",        cmd_cselbtn},
     {"exbtn_d",        cmd_exbtn_d},
     {"textexbtn",      cmd_textexbtn},
     {"delbtn",         cmd_delbtn},

@@ -478,5 +478,23 @@ TEST(TextButtons, ArePartOfAPlainWaitOnlyWhileTheWindowStays) {
   }
 }
 
+TEST(SelectionButtons, CselChoicesBecomeButtonsAndAPlainWaitEndsTheList) {
+  Game g;
+  RunResult r = g.Run(
+      "setwindow 10,10,20,5,20,20,0,4,0,0,0,#000000,0,0,319,239\n"
+      "csel \"いち\",*a,\"にの\",*b\n"
+      "*customsel\n"
+      "cselbtn 0,1,10,10\ncselbtn 1,2,10,40\n"
+      "selectbtnwait %0\ngetcselnum %1\n"
+      "btnwait2 %2\ngetcselnum %3\nend\n*a\n*b",
+      "wait 20\nclick 15 45\nwait 20\nclick 49 33\nwait 20\nclick 50 15");
+  ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << r.where << Utf8(r.message);
+  EXPECT_EQ(g.Num(0), 2);
+  EXPECT_EQ(g.Num(1), 2);  // selectbtnwait keeps the choices
+  EXPECT_EQ(g.Num(2), 1);  // (49, 33): the last pixel of "いち", 4 bytes x 20 / 2 wide, 24 high
+  EXPECT_EQ(g.Num(3), 0);  // a plain wait over choices empties the list
+  EXPECT_EQ(Utf8(RunScript("*define\ngame\n*start\ncselbtn 0,1,0,0\nend\n").message), "cselbtnの選択肢0はありません。");
+}
+
 }  // namespace
 }  // namespace kv::testing
