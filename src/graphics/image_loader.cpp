@@ -295,8 +295,6 @@ void LoadSteps(Engine& e, SpriteImage& image, std::string_view image_text) {
 
 }  // namespace
 
-void RenderStringPicture(Engine&, SpriteImage&, const ImageSpec&) {}
-
 void LoadImage(Engine& e, SpriteImage& image, std::string_view image_text) {
   const std::string name = ClampName(image_text);
   if (name == image.name) {

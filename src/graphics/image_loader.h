@@ -17,8 +17,8 @@ constexpr size_t kMaxPictureName = 511;
 
 void LoadImage(Engine& e, SpriteImage& image, std::string_view image_text);
 
-// Hands a ":s" picture to the string renderer. Text rendering has not arrived yet: the picture
-// keeps its tags and cells but no bitmap, and draws nothing.
+// Renders a ":s" picture (string_pictures.cpp): one cell per colour, the size from the tag or
+// from the string-sprite or text window font.
 void RenderStringPicture(Engine& e, SpriteImage& image, const ImageSpec& image_text);
 
 }  // namespace kv

@@ -33,6 +33,7 @@ struct FrameView {
 
 // Virtual-key codes of the keys the engine looks at (the values games were written against).
 namespace vk {
+constexpr int kLButton = 0x01;  // the left mouse button, held
 constexpr int kBack = 0x08;
 constexpr int kTab = 0x09;
 constexpr int kReturn = 0x0D;
@@ -164,6 +165,13 @@ enum class MessageBoxAnswer { kOk, kCancel, kYes, kNo };
 // What the engine is waiting for when the player has to act.
 enum class PlayerWaitKind { kClick, kPage, kSelection };
 
+// A button wait that nothing has answered yet: where a player who takes the first choice would
+// click (the centre of the lowest-numbered button), or no target (click where the mouse is).
+struct ButtonWaitHint {
+  bool has_target = false;
+  int x = 0, y = 0;
+};
+
 // What a backend wants done about a wait for the player that nothing has answered yet.
 enum class WaitVerdict {
   kKeepWaiting,  // input may still come (a real player, or scripted input not yet due)
@@ -176,10 +184,16 @@ enum class WaitVerdict {
 using EventStrings = std::vector<std::string>;
 using EventNumberRows = std::vector<std::vector<int64_t>>;
 
+// A field value already written as JSON (numbers, arrays and objects of them; no text that
+// would need converting), for events that list things.
+struct RawJson {
+  std::string text;
+};
+
 // One field of a transcript event. Strings are Shift_JIS; backends convert them.
 struct EventField {
   std::string key;
-  std::variant<int64_t, std::string, bool, EventStrings, EventNumberRows> value;
+  std::variant<int64_t, std::string, bool, EventStrings, EventNumberRows, RawJson> value;
 };
 
 // An observable event for the transcript: "text", "title", "messagebox", "voice", ...
@@ -286,6 +300,11 @@ class Platform {
   virtual bool IsKeyDown(int vk) = 0;
   // Called by a wait for the player on each pass in which nothing answered it.
   virtual WaitVerdict OnPlayerWait(PlayerWaitKind kind) = 0;
+  // The same for a button wait without a time-out.
+  virtual WaitVerdict OnButtonWait(const ButtonWaitHint& hint) {
+    (void)hint;
+    return OnPlayerWait(PlayerWaitKind::kClick);
+  }
 
   // --- time ---
   // Milliseconds since an arbitrary start; wraps like a 32-bit tick counter.

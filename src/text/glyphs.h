@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "graphics/scene.h"
+#include "text/text_layer.h"
 #include "text/text_window.h"
 
 namespace kv {
@@ -39,6 +40,11 @@ struct StringGeometry {
   int shadow = 0;
   Rect clip;          // inclusive; a character whose cell leaves it is not drawn
   bool menu = false;  // no recompose of the cell before drawing
+  // The right-click menu's first string after it opens: when this points to true, the screen is
+  // first recomposed without the text window, tinted with `menu_tint` (0xRRGGBB) and shown, and
+  // the flag is cleared.
+  bool* menu_tint_pending = nullptr;
+  uint32_t menu_tint = 0;
 };
 StringGeometry WindowStringGeometry(const Engine& e);
 int DrawStringWith(Engine& e, const StringGeometry& geometry, std::string_view text, int& column, int& line,
@@ -61,6 +67,12 @@ void DrawTextWindowDirect(Engine& e);
 // `char_h` in the start font, blended in the colour by its coverage, without shadow or layer.
 void DrawPlainText(Engine& e, SpriteImage& dst, const Rect& clip, int x, int y, std::string_view text, int char_w,
                    int char_h, uint32_t rgb);
+
+// The coverage cell of one character at the font's cell size (cached): drawn at three times
+// the size, a second time one scratch pixel to the right with `double_strike`, and filtered.
+// Null for a cell beyond any screen's size or not above 0.
+const CoverageCell* GlyphCoverage(Engine& e, const GlyphFont& font, bool double_strike, uint8_t first,
+                                  uint8_t second);
 
 // Multiplies each pixel of `area` of `image` by the colour (channel c <- MulTable[colour_c][c]).
 void TintRectangle(SpriteImage& image, const Rect& area, uint32_t rgb);

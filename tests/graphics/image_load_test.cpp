@@ -87,7 +87,9 @@ TEST(ImageTags, StringPicturesKeepTheirCellsAndReadNoFile) {
   EXPECT_EQ(image.cell_count, 2);
   EXPECT_EQ(image.loop_mode, 3);
   EXPECT_EQ(image.cell_delay, 0xFFFFFF);
-  EXPECT_FALSE(image.HasBitmap());  // rendered by the text renderer
+  // Rendered from the empty $3: only the shadow's column, in each of two cells and masks.
+  EXPECT_EQ(image.Width(), 2 * 2 * 1);
+  EXPECT_EQ(image.Height(), 24);
   ImageSpec image_text;
   ASSERT_EQ(ParseImageSpec(":s/24,24,2;#ffffff#ff0000$3", image_text), SpecError::kNone);
   EXPECT_TRUE(image_text.text_from_variable);

@@ -124,6 +124,14 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events,
       if (x != kAtMouse) push(Mouse(InputEventType::kMouseMove, b, x, y));
       push(Mouse(InputEventType::kMouseDown, b, x, y));
       push(Mouse(InputEventType::kMouseUp, b, x, y));
+    } else if (verb == "press" || verb == "release") {
+      // The left button alone, pressed or released (held in between).
+      int x = kAtMouse, y = kAtMouse;
+      if (!args.empty() && (args.size() != 2 || !ParseInt(args[0], x) || !ParseInt(args[1], y))) {
+        return fail("expected no position or X Y");
+      }
+      if (x != kAtMouse) push(Mouse(InputEventType::kMouseMove, MouseButton::kLeft, x, y));
+      push(Mouse(verb == "press" ? InputEventType::kMouseDown : InputEventType::kMouseUp, MouseButton::kLeft, x, y));
     } else if (verb == "move") {
       int x, y;
       if (args.size() != 2 || !ParseInt(args[0], x) || !ParseInt(args[1], y)) return fail("expected X Y");
@@ -407,6 +415,9 @@ bool HeadlessPlatform::PollEvent(InputEvent& event) {
       }
       mouse_x_ = event.x;
       mouse_y_ = event.y;
+      if (event.type != InputEventType::kMouseMove && event.button == MouseButton::kLeft) {
+        keys_down_[vk::kLButton] = event.type == InputEventType::kMouseDown;
+      }
       break;
     case InputEventType::kKeyDown: keys_down_[static_cast<size_t>(event.key & 0xFF)] = true; break;
     case InputEventType::kKeyUp: keys_down_[static_cast<size_t>(event.key & 0xFF)] = false; break;
@@ -462,6 +473,16 @@ WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind kind) {
   queue_.push_back(
       {ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseUp, MouseButton::kLeft, kAtMouse, kAtMouse), 0, {}, 0});
   return WaitVerdict::kKeepWaiting;
+}
+
+WaitVerdict HeadlessPlatform::OnButtonWait(const ButtonWaitHint& hint) {
+  if (!queue_.empty() || !options_.auto_answer || !hint.has_target) return OnPlayerWait(PlayerWaitKind::kClick);
+  const WaitVerdict verdict = OnPlayerWait(PlayerWaitKind::kClick);
+  // The pointer goes to the button before the press and release, so that the wait sees it
+  // hovered and the click lands there.
+  queue_.insert(queue_.end() - 2, {ScriptedInput::Kind::kEvent,
+                                   Mouse(InputEventType::kMouseMove, MouseButton::kLeft, hint.x, hint.y), 0, {}, 0});
+  return verdict;
 }
 
 MessageBoxAnswer HeadlessPlatform::ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
@@ -560,6 +581,8 @@ std::string EventToJson(const ObservedEvent& event, uint64_t t_ms) {
         out.push_back(']');
       }
       out.push_back(']');
+    } else if (const auto* raw = std::get_if<RawJson>(&f.value)) {
+      out += raw->text;
     } else {
       JsonString(out, SjisToUtf8(std::get<std::string>(f.value)));
     }

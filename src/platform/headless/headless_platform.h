@@ -96,6 +96,8 @@ class HeadlessPlatform final : public Platform {
   bool TakePendingLeftButtonUp() override;
   bool IsKeyDown(int vk) override;
   WaitVerdict OnPlayerWait(PlayerWaitKind kind) override;
+  // With --auto and a target: moves there and clicks.
+  WaitVerdict OnButtonWait(const ButtonWaitHint& hint) override;
 
   uint32_t NowMs() override { return static_cast<uint32_t>(now_ms_); }
   void SleepMs(uint32_t ms) override {

@@ -690,6 +690,7 @@ bool SdlPlatform::TakePendingLeftButtonUp() {
 bool SdlPlatform::IsKeyDown(int vk_code) {
   // Keys held while another window has the focus are not the game's.
   if (window_ == nullptr || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) == 0) return false;
+  if (vk_code == vk::kLButton) return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
   SDL_Scancode sc = ScancodeOf(vk_code);
   if (sc == SDL_SCANCODE_UNKNOWN) return false;
   const Uint8* state = SDL_GetKeyboardState(nullptr);

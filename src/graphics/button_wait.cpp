@@ -1,0 +1,322 @@
+// The button wait: shows the buttons, follows the mouse, and ends on a click, a key, the wheel,
+// a time-out or (text mode) skip and auto mode, with a result code.
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "graphics/buttons.h"
+#include "graphics/compositor.h"
+#include "host/engine.h"
+#include "host/window_proc.h"
+#include "input/waits.h"
+#include "script/executor.h"
+#include "script/script_error.h"
+#include "text/selection_state.h"
+#include "text/text_display.h"
+
+namespace kv {
+
+namespace {
+
+constexpr uint32_t kPollMs = 5;
+constexpr uint32_t kKeyReleaseMs = 125;
+constexpr uint32_t kCursorMoveMs = 125;
+
+// Whether the voice of the line is still playing. Voices are not played yet.
+bool VoicePlaying(Engine&) { return false; }
+
+bool AutoTimeElapsed(const Engine& e, uint32_t elapsed_ms) {
+  const int64_t t = e.waits.auto_time;
+  const int64_t needed = t >= 0 ? t : -t * e.text.line_char_count;
+  return static_cast<int64_t>(elapsed_ms) >= needed;
+}
+
+// Takes a key held down: waits up to 125 ms for its release and drops the characters it typed.
+bool TakeKey(Engine& e, int vk_code) {
+  if (!KeyDown(e, vk_code)) return false;
+  const uint32_t start = e.platform.NowMs();
+  while (KeyDown(e, vk_code) && e.platform.NowMs() - start < kKeyReleaseMs) {
+    InputEvent ev;
+    // Characters of the key go unhandled: a Space or Enter must not also count as a click.
+    if (!MessagePump(e, 1, &ev)) continue;
+  }
+  e.platform.DiscardPendingClicksAndCharacters();
+  e.input.left_click = false;
+  return true;
+}
+
+// Every sprite button at cell 0 and shown, every text button normal, the default string.
+void ShowButtonsNormal(Engine& e) {
+  ButtonState& s = *e.buttons;
+  bool any_string = false;
+  for (int i = 0; i < s.count; ++i) {
+    const ButtonEntry& b = s.table[static_cast<size_t>(i)];
+    const ButtonKind kind = b.Kind();
+    if (kind != ButtonKind::kSprite && kind != ButtonKind::kExtended) continue;
+    any_string = any_string || kind == ButtonKind::kExtended;
+    const int n = b.Sprite();
+    if (n < 0 || n >= kSpriteCount) continue;
+    SpriteSlot& slot = e.scene.sprites[static_cast<size_t>(n)];
+    if (slot.image.cell != 0 || slot.visible == 0) {
+      slot.image.cell = 0;
+      slot.visible = 1;
+      AddSpriteDirty(e, slot);
+    }
+  }
+  for (size_t i = 0; TextButtonsLive(e) && i < e.text.buttons.size(); ++i) {
+    DrawTextButton(e, static_cast<int>(i), false);
+    any_string = any_string || !e.text.buttons[i].slot.empty();
+  }
+  if (any_string) ApplyExbtnString(e, s.default_exbtn);
+  PresentDirty(e, 1);
+  s.hovered = s.hovered_text = -1;
+}
+
+std::string RectJson(int64_t l, int64_t t, int64_t r, int64_t b) {
+  return "[" + std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b) + "]";
+}
+
+// The "buttons" event: every button that can be hit, and the point an automatic player clicks.
+ButtonWaitHint ObserveButtons(Engine& e) {
+  const ButtonState& s = *e.buttons;
+  std::string list = "[";
+  ButtonWaitHint hint;
+  int64_t best = INT64_MAX;
+  auto add = [&](int64_t number, int64_t l, int64_t t, int64_t r, int64_t b) {
+    if (list.size() > 1) list += ",";
+    list += "{\"number\":" + std::to_string(number) + ",\"rect\":" + RectJson(l, t, r, b) + "}";
+    const bool on_screen = l <= r && t <= b && r >= 0 && b >= 0 && l < e.host.screen_width && t < e.host.screen_height;
+    if (number >= 1 && number < best && on_screen) {
+      best = number;
+      const int64_t cl = std::max<int64_t>(l, 0), ct = std::max<int64_t>(t, 0);
+      const int64_t cr = std::min<int64_t>(r, e.host.screen_width - 1),
+                    cb = std::min<int64_t>(b, e.host.screen_height - 1);
+      hint = {true, static_cast<int>((cl + cr) / 2), static_cast<int>((ct + cb) / 2)};
+    }
+  };
+  for (int i = 0; i < s.count; ++i) {
+    const ButtonEntry& b = s.table[static_cast<size_t>(i)];
+    if (b.number <= s.mask) continue;
+    add(b.number, b.x, b.y, b.right, b.bottom);
+  }
+  const size_t text_count = TextButtonsLive(e) ? e.text.buttons.size() : 0;
+  for (const TextButton& b : std::span(e.text.buttons).first(text_count)) {
+    const int64_t end =
+        b.end_x >= b.start_x ? b.end_x : int64_t{e.text.text_x} + int64_t{e.text.pitch_x} * e.text.columns - 1;
+    add(b.number, b.start_x, b.start_y, end, int64_t{b.start_y} + e.text.pitch_y - 1);
+  }
+  list += "]";
+  e.platform.Observe({"buttons", {{"buttons", RawJson{list}}}});
+  return hint;
+}
+
+// Up and Down without `getcursor`: the pointer jumps to the previous or next button.
+void MovePointerToButton(Engine& e, int direction) {
+  ButtonState& s = *e.buttons;
+  if (s.count == 0) return;
+  int i = s.hovered;
+  for (int tries = 0; tries < s.count; ++tries) {
+    i = i < 0 ? (direction > 0 ? 0 : s.count - 1) : (i + direction + s.count) % s.count;
+    const ButtonEntry& b = s.table[static_cast<size_t>(i)];
+    if (b.x < 1 || b.y < 1 || b.number <= s.mask) continue;
+    int px = b.x, py = b.y;
+    if (s.transparent_hit && (b.Kind() == ButtonKind::kSprite || b.Kind() == ButtonKind::kExtended)) {
+      const int n = b.Sprite();
+      const SpriteImage& image = e.scene.sprites[static_cast<size_t>(n)].image;
+      bool found = false;
+      for (int y = 0; y < b.height && !found; ++y) {
+        for (int x = 0; x < b.width && !found; ++x) {
+          if (!IsTransparentAt(image, x, y)) px = b.x + x, py = b.y + y, found = true;
+        }
+      }
+    }
+    e.platform.WarpMouse(px, py);
+    e.input.mouse_x = px;
+    e.input.mouse_y = py;
+    UpdateHover(e, px, py);
+    return;
+  }
+}
+
+// Step 5 of the loop: the keys the wait reports. Returns true with `result` set when one ends it.
+bool CheckKeys(Engine& e, bool& enter_released, uint32_t& last_cursor_move, int32_t& result) {
+  const KeyReportSwitches& k = e.waits.keys;
+  ButtonState& s = *e.buttons;
+  auto report = [&](int vk_code, int32_t code) {
+    if (!TakeKey(e, vk_code)) return false;
+    result = code;
+    return true;
+  };
+  if (!k.cursor_keys && e.platform.NowMs() - last_cursor_move >= kCursorMoveMs) {
+    for (const auto& [vk_code, direction] : {std::pair{vk::kUp, -1}, std::pair{vk::kDown, 1}}) {
+      if (!KeyDown(e, vk_code)) continue;
+      last_cursor_move = e.platform.NowMs();
+      MovePointerToButton(e, direction);
+      break;
+    }
+  }
+  if ((k.page || k.page_up) && report(vk::kPrior, btn::kPageUp)) return true;
+  if (k.page && report(vk::kNext, btn::kPageDown)) return true;
+  if (k.insert && report(vk::kInsert, btn::kInsert)) return true;
+  if (k.zxc && (report('Z', btn::kZ) || report('X', btn::kX) || report('C', btn::kC))) return true;
+  if (k.enter) {
+    if (!KeyDown(e, vk::kReturn)) {
+      enter_released = true;
+    } else if (enter_released && report(vk::kReturn, btn::kEnter)) {
+      return true;
+    }
+  }
+  if (k.tab && report(vk::kTab, btn::kTab)) return true;
+  if (k.function_keys) {
+    for (int f = 0; f < 12; ++f) {
+      if (report(vk::kF1 + f, btn::kF1 - f)) return true;
+    }
+  }
+  if (k.cursor_keys && (report(vk::kUp, btn::kCursorUp) || report(vk::kRight, btn::kCursorRight) ||
+                        report(vk::kDown, btn::kCursorDown) || report(vk::kLeft, btn::kCursorLeft))) {
+    return true;
+  }
+  if (k.escape_space) {
+    if (!s.space_off && report(vk::kSpace, btn::kSpace)) return true;
+    if (TakeKey(e, vk::kEscape)) {
+      if (s.esc_cursor && (s.hovered >= 0 || s.hovered_text >= 0)) {
+        e.platform.WarpMouse(s.esc_x, s.esc_y);
+        e.input.mouse_x = s.esc_x;
+        e.input.mouse_y = s.esc_y;
+        UpdateHover(e, s.esc_x, s.esc_y);
+        return false;
+      }
+      result = btn::kEscape;
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t ClickResult(Engine& e) {
+  ButtonState& s = *e.buttons;
+  if (s.hovered_text >= 0) {
+    s.clicked_text = s.hovered_text;
+    return e.text.buttons[static_cast<size_t>(s.hovered_text)].number;
+  }
+  if (s.hovered >= 0) return s.table[static_cast<size_t>(s.hovered)].number;
+  return 0;
+}
+
+int32_t WaitLoop(Engine& e, ButtonWaitMode mode, uint32_t start, const ButtonWaitHint& hint, bool& timed_out) {
+  ButtonState& s = *e.buttons;
+  InputState& in = e.input;
+  const bool text = mode == ButtonWaitMode::kText;
+  const bool start_skip = in.skip_mode, start_auto = in.auto_mode;
+  bool enter_released = !KeyDown(e, vk::kReturn);
+  uint32_t last_cursor_move = start - kCursorMoveMs;
+  for (;;) {
+    const uint32_t elapsed = e.platform.NowMs() - start;
+    if (e.waits.keys.skip_change) {
+      if (in.skip_mode != start_skip) return btn::kSkipChanged;
+      if (in.auto_mode != start_auto) return btn::kAutoChanged;
+    }
+    if (text && ((in.skip_mode && !in.autoclick) || SkipKeyHeld(e))) return 0;
+    if (e.req.menu_reset) return 0;
+    if (text && in.auto_mode && !VoicePlaying(e) && AutoTimeElapsed(e, elapsed)) return 0;
+    if (text && in.autoclick && static_cast<int64_t>(elapsed) >= e.waits.autoclick_ms) return 0;
+    if (s.timeout_ms >= 0 && static_cast<int64_t>(elapsed) > s.timeout_ms &&
+        !(s.timeout_waits_voice && VoicePlaying(e))) {
+      s.elapsed_ms = static_cast<uint32_t>(s.timeout_ms);
+      timed_out = true;
+      return e.waits.keys.wheel ? btn::kTimeOutWheel : btn::kTimeOut;
+    }
+
+    InputEvent ev;
+    const bool got = MessagePump(e, 0, &ev);
+    if (got && ev.type == InputEventType::kMouseMove) {
+      const int line = s.area_line;
+      if ((line > 0 && in.mouse_y < line) || (line < 0 && in.mouse_y > -int64_t{line})) {
+        if (!e.text.btnnowindowerase) ShowArea(e, Rect{0, 0, e.host.screen_width - 1, e.host.screen_height - 1});
+        return btn::kAreaLine;
+      }
+      UpdateHover(e, in.mouse_x, in.mouse_y);
+    }
+    int32_t key_result = 0;
+    if (CheckKeys(e, enter_released, last_cursor_move, key_result)) return key_result;
+
+    if (in.left_click || (s.down_mode && KeyDown(e, vk::kLButton))) {
+      in.left_click = false;
+      return ClickResult(e);
+    }
+    if (got && e.waits.keys.wheel && ev.type == InputEventType::kWheel && ev.wheel_delta != 0) {
+      return ev.wheel_delta > 0 ? btn::kTimeOut : btn::kWheelToward;
+    }
+    if (in.right_click) {
+      in.right_click = false;
+      return btn::kRightClick;
+    }
+    if (s.mouseover_low > 0 && s.hovered >= 0) {
+      const int32_t n = s.table[static_cast<size_t>(s.hovered)].number;
+      if (n >= s.mouseover_low && n <= s.mouseover_high) return n;
+    }
+    AnimationTick(e);
+    if (got) continue;
+    // Nothing happened this pass. A wait with a time-out, or one that auto mode or automatic
+    // clicks will end, goes on by itself; otherwise the backend says whether input may come.
+    const bool ends_by_itself = s.timeout_ms >= 0 || (text && (in.auto_mode || in.autoclick));
+    if (!ends_by_itself && e.platform.OnButtonWait(hint) == WaitVerdict::kStall) {
+      throw EngineStalled("button wait at " + LocateOffset(e, e.script.pos).file_and_line);
+    }
+    EngineSleep(e, kPollMs);
+  }
+}
+
+}  // namespace
+
+int32_t ButtonWait(Engine& e, ButtonWaitMode mode) {
+  ButtonState& s = *e.buttons;
+  InputState& in = e.input;
+  const uint32_t start = e.platform.NowMs();
+  if (!e.text.btnnowindowerase && mode == ButtonWaitMode::kPlain) HideTextWindow(e);
+  if (mode != ButtonWaitMode::kText) in.skip_mode = false;
+  if (mode == ButtonWaitMode::kText && e.platform.TakePendingLeftButtonUp()) {
+    while (e.platform.TakePendingLeftButtonUp()) {
+    }
+    in.auto_mode = in.skip_mode = false;
+  }
+  // Clicks and characters from before the wait do not answer it; the first pass of the loop
+  // takes the next message.
+  e.platform.DiscardPendingClicksAndCharacters();
+  in.left_click = in.right_click = false;
+
+  ShowButtonsNormal(e);
+  int32_t result = 0;
+  bool timed_out = false;
+  if (mode == ButtonWaitMode::kText && ((in.skip_mode && !in.autoclick) || SkipKeyHeld(e))) {
+    result = 0;
+  } else {
+    for (int i = 0; i < s.count; ++i) {
+      const ButtonEntry& b = s.table[static_cast<size_t>(i)];
+      if (b.Kind() == ButtonKind::kSelection) DrawSelectionButton(e, b, false);
+    }
+    const ButtonWaitHint hint = ObserveButtons(e);
+    if (!e.modes.mode_morvel) {
+      int x = 0, y = 0;
+      e.platform.GetMousePosition(x, y);
+      in.mouse_x = x;
+      in.mouse_y = y;
+      UpdateHover(e, x, y);
+    }
+    result = WaitLoop(e, mode, e.platform.NowMs(), hint, timed_out);
+  }
+  // Buttons over `csel` choices: outside selectbtnwait the page and the choices are done with.
+  const bool had_choices = std::any_of(s.table.begin(), s.table.begin() + s.count,
+                                       [](const ButtonEntry& b) { return b.Kind() == ButtonKind::kSelection; });
+  if (had_choices && mode != ButtonWaitMode::kSelect) {
+    ClearPage(e);
+    e.selection->csel_texts.clear();
+    e.selection->csel_count = 0;
+  }
+  // A time-out records the time-out itself as the wait's length.
+  if (!timed_out) s.elapsed_ms = e.platform.NowMs() - start;
+  e.platform.Observe({"button", {{"result", int64_t{result}}}});
+  return result;
+}
+
+}  // namespace kv
