@@ -35,6 +35,8 @@ class GameFiles {
   std::optional<std::string> ReadWritable(std::string_view name);
   bool WriteWritable(std::string_view name, std::string_view data);
   bool RemoveWritable(std::string_view name);
+  // The modification time of a file the engine wrote (writable folder first, then the game's).
+  std::optional<FileTime> WritableModifiedTime(std::string_view name);
 
   FileSystem& game() { return game_; }
   FileSystem& writable() { return *writable_; }

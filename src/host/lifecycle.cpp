@@ -10,6 +10,8 @@
 #include "host/shutdown.h"
 #include "host/window_proc.h"
 #include "input/waits.h"
+#include "persist/global_files.h"
+#include "persist/persist_state.h"
 #include "script/labels.h"
 #include "script/loader.h"
 #include "script/script_error.h"
@@ -46,16 +48,16 @@ void InitialisationCycle(Engine& e) {
   e.vars.ResetLimits();
   e.labels.Clear();
   e.host.rand_state = e.platform.NowMs();
+  LoadEnvironmentFolder(e);
   LoadScript(e);
   InitSceneSurfaces(e);
-  e.vars.ClearLocals();
-  // Global variables are cleared here; reading them back from "gloval.sav" comes with the
-  // persistent data.
-  e.vars.ClearGlobals();
+  LoadGlobals(e);
   e.vars.ClearAliasesAndArrays();
   e.req.define_reset = false;
   ScanLabels(e);
   ExecutorLoop(e, Pass::kDefine);
+  LoadLogs(e);
+  LoadEnvironment(e);
   if (!e.host.window_shown) {
     e.platform.ShowMainWindow();
     e.host.window_shown = true;
@@ -86,6 +88,7 @@ void DestroyMainWindow(Engine& e) {
 
 void FinishDestroy(Engine& e) {
   CloseCsvFile(e);
+  FlushPersistentData(e);
   if (e.host.fullscreen) e.platform.SetFullScreen(false);
   if (e.host.window_created) e.platform.DestroyMainWindow();
   e.host.window_created = false;
@@ -98,6 +101,7 @@ void RestartGame(Engine& e) {
   if (e.archive.mode) BuildArchiveIndex(e);
   e.req.save_point_enabled = true;
   e.req.reset_pending = false;
+  e.persist->pending_load = -1;
   e.traps.click_label.clear();
   e.traps.timer_label.clear();
   ResetSceneForRestart(e);
@@ -136,6 +140,7 @@ RunResult RunEngine(Engine& e) {
     e.host.window_created = true;
     RefreshMenuBar(e);
     e.host.debug_mode = e.files.Exists("probe.860");
+    ReadConfigFile(e);
     e.req.define_reset = false;
     for (;;) {
       InitialisationCycle(e);

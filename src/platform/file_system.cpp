@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <system_error>
@@ -118,6 +119,11 @@ std::shared_ptr<const FileView> DiskFileSystem::MapFile(const std::string& path)
 bool DiskFileSystem::WriteFileAtomic(const std::string& path, std::string_view data) {
   const fs::path target = Full(path);
   const fs::path temp = target.string() + ".kvtmp";
+  // A file of a subfolder (a game's save folder) gets its folder made first.
+  if (target.has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+  }
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   size_t written = 0;
@@ -142,6 +148,14 @@ bool DiskFileSystem::WriteFileAtomic(const std::string& path, std::string_view d
 bool DiskFileSystem::RemoveFile(const std::string& path) {
   std::error_code ec;
   return fs::remove(Full(path), ec);
+}
+
+std::optional<FileTime> DiskFileSystem::ModifiedTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(Full(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  struct tm local {};
+  if (::localtime_r(&st.st_mtime, &local) == nullptr) return std::nullopt;
+  return FileTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
 bool DiskFileSystem::IsWritable() { return ::access(root_.c_str(), W_OK) == 0; }
@@ -186,7 +200,13 @@ std::optional<std::string> MemoryFileSystem::ReadFile(const std::string& path) {
 bool MemoryFileSystem::WriteFileAtomic(const std::string& path, std::string_view data) {
   if (!writable_) return false;
   files_[path] = std::string(data);
+  times_[path] = stamp_;
   return true;
+}
+
+std::optional<FileTime> MemoryFileSystem::ModifiedTime(const std::string& path) {
+  if (files_.count(path) == 0) return std::nullopt;
+  return times_[path];
 }
 
 bool MemoryFileSystem::RemoveFile(const std::string& path) { return files_.erase(path) != 0; }
