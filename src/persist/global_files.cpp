@@ -147,6 +147,11 @@ std::vector<std::string> DecodeLog(std::string_view file) {
   std::vector<std::string> entries;
   if (negative) return entries;
   for (int64_t i = 0; i < count && static_cast<int>(entries.size()) < kMaxFileNameSetEntries; ++i) {
+    if (pos >= file.size()) {
+      // Past the end every further entry would be empty too: one stands for them all.
+      entries.emplace_back();
+      break;
+    }
     std::string entry;
     if (pos < file.size() && file[pos] == '"') {
       ++pos;
@@ -157,8 +162,6 @@ std::vector<std::string> DecodeLog(std::string_view file) {
       if (pos < file.size()) ++pos;  // the closing quote
     }
     entries.push_back(std::move(entry));
-    // Past the end every further entry would be empty too: one stands for them all.
-    if (pos >= file.size()) break;
   }
   return entries;
 }

@@ -37,7 +37,11 @@ struct PersistState {
   bool have_save_point = false;
   bool part_b_added = false;
   int save_point_pos = 0;  // ScriptPos when the save point was taken
-  SaveData scratch;        // reused by every save point, so that taking one allocates little
+  // A save point at a statement that changes nothing a save file holds before the next
+  // statement starts: taken for real only if a save happens before then (see save_game.cpp).
+  bool deferred_point = false;
+  int deferred_pos = 0;
+  SaveData scratch;  // reused by every save point, so that taking one allocates little
 
   std::string save_folder;  // `savedir`, without a trailing "\"
   bool globalon = false;

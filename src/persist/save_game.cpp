@@ -223,6 +223,9 @@ void ApplySaveData(Engine& e, const SaveData& d, int slot) {
   t.page_history = d.pages;
   t.page_record.clear();
   t.page_committed = false;
+  // Waits that the old game's text handed to its routines are not the loaded game's.
+  t.textgosub_pending = false;
+  t.return_wait = DeferredWait::kNone;
 
   // The scene: cursors, window picture, an empty page, background, standing pictures, sprites.
   for (int n = 0; n < 2; ++n) {
@@ -267,6 +270,42 @@ void ApplySaveData(Engine& e, const SaveData& d, int slot) {
 // Stops what plays, without fades. The players keep their own state elsewhere; here only the
 // requests that the save file carries are dropped.
 void StopSoundForLoad(Engine& e) { e.persist->carried.cd_track = -1; }
+
+void TakeSavePointAt(Engine& e, int pos) {
+  PersistState& p = *e.persist;
+  CaptureSaveData(e, p.scratch);
+  p.snapshot = WritePartA(p.scratch);
+  p.save_point_pos = pos;
+  p.have_save_point = true;
+  p.part_b_added = false;
+  p.deferred_point = false;
+}
+
+// Commands that never wait, save, or touch the page, the pen or the save switch. A save point
+// at one of them is superseded by the save point of the next statement (which these commands
+// cannot prevent), so it is only recorded, not serialized: a busy loop on an empty page would
+// otherwise copy the whole game state at every statement.
+constexpr std::string_view kStateNeutralCommands[] = {
+    "add",   "atoi", "break", "cmp", "dec", "div", "for",  "gosub", "goto", "if",   "inc",  "itoa", "jumpb",
+    "jumpf", "len",  "mid",   "mod", "mov", "mul", "next", "notif", "rnd",  "rnd2", "skip", "sub",
+};
+
+bool LeavesSavedStateForNextStatement(const Engine& e) {
+  const int pos = e.script.pos;
+  switch (e.script.At(pos)) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case ':':
+    case '~':
+    case ';':
+    case '*': return true;
+    default: break;
+  }
+  const DispatchCacheEntry& entry = e.exec.dispatch_cache[static_cast<size_t>(pos) & (kDispatchCacheSize - 1)];
+  if (entry.pos != pos) return false;
+  return std::binary_search(std::begin(kStateNeutralCommands), std::end(kStateNeutralCommands), entry.name);
+}
 
 }  // namespace
 
@@ -381,23 +420,23 @@ void CaptureSaveData(Engine& e, SaveData& d) {
   d.ruby_font = t.ruby_font;
 }
 
-void TakeSavePoint(Engine& e) {
-  PersistState& p = *e.persist;
-  CaptureSaveData(e, p.scratch);
-  p.snapshot = WritePartA(p.scratch);
-  p.save_point_pos = e.script.pos;
-  p.have_save_point = true;
-  p.part_b_added = false;
-}
+void TakeSavePoint(Engine& e) { TakeSavePointAt(e, e.script.pos); }
 
 void MaybeTakeSavePoint(Engine& e) {
-  if (e.exec.pass == Pass::kGame && e.req.save_point_enabled && e.text.pen_col == 0 && e.text.pen_line == 0) {
-    TakeSavePoint(e);
+  if (e.exec.pass != Pass::kGame || !e.req.save_point_enabled || e.text.pen_col != 0 || e.text.pen_line != 0) return;
+  PersistState& p = *e.persist;
+  if (LeavesSavedStateForNextStatement(e)) {
+    p.deferred_point = true;
+    p.deferred_pos = e.script.pos;
+    return;
   }
+  TakeSavePoint(e);
 }
 
 bool SaveGame(Engine& e, int slot, const std::string* description) {
   PersistState& p = *e.persist;
+  // Nothing has changed since the deferred save point but what its statement did so far.
+  if (p.deferred_point) TakeSavePointAt(e, p.deferred_pos);
   if (!p.have_save_point) TakeSavePoint(e);
   if (!p.part_b_added) AppendPartB(e);
   const std::string path = SaveSlotPath(e, slot);

@@ -73,27 +73,32 @@ TEST(GlobalVariables, TheBorderInForceDecidesWhereRecordsStart) {
   EXPECT_EQ(e.vars.num[300], 77);
 }
 
-// Read marks written at the end of one run make skip mode stop at unread text in the next.
+// Read marks written at the end of one run make skip mode stop at unread text in the next. The
+// same script serves both runs: a global counter ends the first run before the last line.
 TEST(ReadMarks, SkipStopsAtTextNotReadInAnEarlierRun) {
-  const std::string old_part = "*define\ngame\n*start\nkidokuskip\ntextspeed 0\nあ@\nい@\nう@\n";
+  const std::string script =
+      "*define\nglobalon\ngame\n*start\nkidokuskip\ntextspeed 0\nadd %300,1\n"
+      "あ@\nい@\nう@\nif %300 = 1 end\nえ@\nend\n";
   HeadlessOptions auto_options;
   auto_options.auto_answer = true;
   EngineHarness reader(auto_options);
-  ASSERT_EQ(RunWith(reader, {}, old_part + "end\n").outcome, EngineOutcome::kEnded);
+  ASSERT_EQ(RunWith(reader, {}, script).outcome, EngineOutcome::kEnded);
   ASSERT_FALSE(FileOf(reader, "kidoku.dat").empty());
+  EXPECT_EQ(reader.Texts().back(), "う@");
 
   // The second run skips from the first wait: through the read lines, stopping at the new one.
-  const std::string longer = old_part + "え@\nend\n";
   EngineHarness again;
-  RunResult r = RunWith(again, reader.folder().files(), longer, "wait 100\nkey n\n");
+  RunResult r = RunWith(again, reader.folder().files(), script, "wait 100\nkey n\n");
   EXPECT_EQ(r.outcome, EngineOutcome::kStalled);
   EXPECT_EQ(again.Texts().back(), "え@");
 
-  // Without the file only what this run has read counts: skipping stops at the second line.
+  // Without the read marks nothing here has been read: skip mode does not even start.
+  auto without_marks = reader.folder().files();
+  without_marks.erase("kidoku.dat");
   EngineHarness fresh;
-  r = RunWith(fresh, {}, longer, "wait 100\nkey n\n");
+  r = RunWith(fresh, without_marks, script, "wait 100\nkey n\n");
   EXPECT_EQ(r.outcome, EngineOutcome::kStalled);
-  EXPECT_EQ(fresh.Texts().back(), "い@");
+  EXPECT_EQ(fresh.Texts().back(), "あ@");
 }
 
 TEST(ReadMarks, AShortFileFillsOnlyItsBytes) {

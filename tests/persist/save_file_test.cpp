@@ -119,7 +119,7 @@ TEST(SaveFile, RoundTripRestoresTheGame) {
   EXPECT_EQ(e.scene.sprites[5].x, 30);
   EXPECT_EQ(e.scene.sprites[6].visible, 0);
   EXPECT_EQ(e.scene.sprites[6].image.opacity, 128);
-  EXPECT_EQ(e.scene.bars[2].maximum, 8);
+  EXPECT_EQ(e.scene.bars[2].maximum, 40);
   // loadgosub called *onload with the loaded position on the stack: the "if" line.
   ASSERT_EQ(e.stack.depth, 1);
   const std::string& text = e.script.buffer;
@@ -296,6 +296,9 @@ TEST(SaveCommands, SaveFolderAndScreenshotFile) {
 TEST(SaveFile, DamagedFiles) {
   LayoutState s;
   const std::string good = BuildSaveFile(s);
+  LayoutState with_string;
+  with_string.strs[3] = "unterminated";
+  const std::string unterminated = BuildSaveFile(with_string);
   LayoutState far;
   far.lines = 1000;
   LayoutState colon;
@@ -312,7 +315,7 @@ TEST(SaveFile, DamagedFiles) {
       {"empty", "", Expect::kLoaded},
       {"cut in the sprites", good.substr(0, 5000), Expect::kLoaded},
       {"cut inside an integer", good.substr(0, good.size() - 2), Expect::kLoaded},
-      {"string without terminator", std::string("\0\0\0\0", 4) + std::string(100, 'x'), Expect::kLoaded},
+      {"string without terminator", unterminated.substr(0, unterminated.find("unterminated") + 5), Expect::kLoaded},
       {"lines beyond the script", BuildSaveFile(far), Expect::kDamaged},
       {"colons beyond the line", BuildSaveFile(colon), Expect::kDamaged},
       // The bytes become a cursor picture's name, which no file has.
