@@ -4,6 +4,7 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "host/engine.h"
+#include "host/window_proc.h"
 #include "persist/bmp_writer.h"
 #include "persist/persist_state.h"
 #include "persist/save_data.h"
@@ -86,7 +87,10 @@ void cmd_savedir(Engine& e) {
   e.persist->save_folder = std::move(folder);
 }
 
-void cmd_savenumber(Engine& e) { e.persist->savenumber = ReadNumber(e); }
+void cmd_savenumber(Engine& e) {
+  e.persist->savenumber = ReadNumber(e);
+  RefreshMenuBar(e);  // the menu bar's save and load pop-ups list that many slots
+}
 
 void cmd_loadgosub(Engine& e) { e.persist->loadgosub_label = ReadLabel(e); }
 

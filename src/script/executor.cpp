@@ -6,6 +6,7 @@
 #include "common/sjis.h"
 #include "host/engine.h"
 #include "host/window_proc.h"
+#include "persist/persist_state.h"
 #include "persist/save_game.h"
 #include "script/dispatch.h"
 #include "script/labels.h"
@@ -202,7 +203,7 @@ bool Step(Engine& e, bool& announced) {
     RestartGame(e);
     e.req.menu_reset = false;
   }
-  if (e.waits.game_loaded) HandlePendingLoad(e);
+  if (e.waits.game_loaded || e.persist->pending_load >= 0) HandlePendingLoad(e);
   CheckTraps(e);
   MaybeTakeSavePoint(e);
   UpdateReadMarks(e);

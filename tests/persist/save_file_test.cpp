@@ -387,3 +387,26 @@ TEST(SaveFile, ErrorsaveWritesSlot999) {
 
 }  // namespace
 }  // namespace kv::testing
+
+namespace kv::testing {
+namespace {
+
+// The menu bar's save and load items, chosen while the game waits.
+TEST(SaveMenu, SavesAndLoadsFromTheMenuBar) {
+  HeadlessOptions options;
+  options.auto_answer = true;
+  EngineHarness h(options);
+  h.Script("*define\ngame\n*start\ntextspeed 0\nmov %1,1\n一@\nmov %1,2\n二@\nmov %2,%2+1\nend\n");
+  h.Input("wait 100\nmenu 41001\nwait 100\nclick\nwait 100\nmenu 41102\nwait 50\nmenu 41101\n");
+  RunResult r = h.Run();
+  ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.message) << r.where;
+  // Slot 2 has no file: choosing it changes nothing. Slot 1 brings back the first page.
+  EXPECT_EQ(h.Texts(), (std::vector<std::string>{"一@", "二@", "一@", "二@"}));
+  EXPECT_EQ(h.EventField("save", "file"), "save1.dat");
+  EXPECT_EQ(h.engine().vars.num[2], 1) << "the line after the wait ran once, after the load";
+  SaveData d = ReadSaveFile(FileOf(h, "save1.dat"), 200, 0);
+  EXPECT_EQ(d.nums[1], 1);
+}
+
+}  // namespace
+}  // namespace kv::testing
