@@ -119,6 +119,15 @@ bool GameFiles::AppendWritable(std::string_view name, std::string_view data) {
   return writable_->AppendFile(path, data);
 }
 
+std::optional<FileTime> GameFiles::WritableModifiedTime(std::string_view name) {
+  if (writable_ != &game_) {
+    if (auto path = ResolveIn(*writable_, name)) return writable_->ModifiedTime(*path);
+  }
+  auto path = Resolve(name);
+  if (!path) return std::nullopt;
+  return game_.ModifiedTime(*path);
+}
+
 bool GameFiles::WriteWritable(std::string_view name, std::string_view data) {
   auto parts = SplitScriptPath(name);
   if (!parts) return false;

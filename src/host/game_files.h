@@ -37,6 +37,8 @@ class GameFiles {
   bool RemoveWritable(std::string_view name);
   // Adds to the end of a file of the writable folder (a log), creating it when missing.
   bool AppendWritable(std::string_view name, std::string_view data);
+  // The modification time of a file the engine wrote (writable folder first, then the game's).
+  std::optional<FileTime> WritableModifiedTime(std::string_view name);
 
   FileSystem& game() { return game_; }
   FileSystem& writable() { return *writable_; }

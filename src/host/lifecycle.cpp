@@ -12,6 +12,8 @@
 #include "host/shutdown.h"
 #include "host/window_proc.h"
 #include "input/waits.h"
+#include "persist/global_files.h"
+#include "persist/persist_state.h"
 #include "script/labels.h"
 #include "script/loader.h"
 #include "script/script_error.h"
@@ -48,16 +50,16 @@ void InitialisationCycle(Engine& e) {
   e.labels.Clear();
   e.host.rand_state = e.platform.NowMs();
   StopAllSound(e, true);
+  LoadEnvironmentFolder(e);
   LoadScript(e);
   InitSceneSurfaces(e);
-  e.vars.ClearLocals();
-  // Global variables are cleared here; reading them back from "gloval.sav" comes with the
-  // persistent data.
-  e.vars.ClearGlobals();
+  LoadGlobals(e);
   e.vars.ClearAliasesAndArrays();
   e.req.define_reset = false;
   ScanLabels(e);
   ExecutorLoop(e, Pass::kDefine);
+  LoadLogs(e);
+  LoadEnvironment(e);
   if (!e.host.window_shown) {
     e.platform.ShowMainWindow();
     e.host.window_shown = true;
@@ -99,6 +101,7 @@ void DestroyMainWindow(Engine& e) {
 void FinishDestroy(Engine& e) {
   FlushDebugLog(e);
   CloseCsvFile(e);
+  FlushPersistentData(e);
   ShutdownSound(e);
   if (e.host.fullscreen) e.platform.SetFullScreen(false);
   if (e.host.window_created) e.platform.DestroyMainWindow();
@@ -112,6 +115,7 @@ void RestartGame(Engine& e) {
   if (e.archive.mode) BuildArchiveIndex(e);
   e.req.save_point_enabled = true;
   e.req.reset_pending = false;
+  e.persist->pending_load = -1;
   e.traps.click_label.clear();
   e.traps.timer_label.clear();
   ResetSceneForRestart(e);
@@ -153,6 +157,7 @@ RunResult RunEngine(Engine& e) {
     if (e.host.font_names.size() > static_cast<size_t>(menu::kFontItemCount)) e.host.font_names.resize(menu::kFontItemCount);
     RefreshMenuBar(e);
     e.host.debug_mode = e.files.Exists("probe.860");
+    ReadConfigFile(e);
     e.req.define_reset = false;
     for (;;) {
       InitialisationCycle(e);

@@ -1,5 +1,6 @@
 // The menu bar: its items built from engine state, and what each menu command does.
 #include <cstdlib>
+#include <algorithm>
 #include <string>
 
 #include "common/messages.h"
@@ -7,6 +8,9 @@
 #include "host/dialogs.h"
 #include "host/engine.h"
 #include "host/window_proc.h"
+#include "persist/persist_state.h"
+#include "persist/save_game.h"
+#include "script/reader.h"
 
 namespace kv {
 
@@ -171,6 +175,16 @@ std::vector<MenuItem> BuildEngineMenu(const Engine& e) {
   bar.push_back(Popup(msg::kMenuCdda, {Item(msg::kMenuCdDrive, menu::kCdDrive),
                                        Popup(msg::kMenuCdPlay, {Item(msg::kMenuOn, menu::kCdOn, h.cd_on),
                                                                 Item(msg::kMenuOff, menu::kCdOff, !h.cd_on)})}));
+  // Saving and loading by slot, offered in the window's own menu as well as in the game's.
+  const int slots = std::clamp(e.persist->savenumber, 1, menu::kMaxMenuSlots);
+  std::vector<MenuItem> save_items, load_items;
+  for (int slot = 1; slot <= slots; ++slot) {
+    const std::string name = std::string(msg::kMenuSlotPrefix) + FullWidthNumber(slot);
+    save_items.push_back(Item(name, menu::kSaveSlotBase + slot));
+    load_items.push_back(Item(name, menu::kLoadSlotBase + slot));
+  }
+  bar.push_back(Popup(msg::kMenuSaveGame, std::move(save_items)));
+  bar.push_back(Popup(msg::kMenuLoadGame, std::move(load_items)));
   bar.push_back(Item(msg::kMenuVersion, menu::kVersion));
   bar.push_back(Item(msg::kMenuEnd, menu::kEnd));
   return bar;
@@ -217,6 +231,12 @@ void HandleMenuCommand(Engine& e, int command) {
       e.text.default_font_name = h.font_names[static_cast<size_t>(command)];
       h.font_item = command;
     }
+  }
+  if (command > menu::kSaveSlotBase && command <= menu::kSaveSlotBase + menu::kMaxMenuSlots) {
+    SaveGame(e, command - menu::kSaveSlotBase);
+  }
+  if (command > menu::kLoadSlotBase && command <= menu::kLoadSlotBase + menu::kMaxMenuSlots) {
+    RequestLoad(e, command - menu::kLoadSlotBase);
   }
   switch (command) {
     case menu::kEnd: RequestClose(e); break;

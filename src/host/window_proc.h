@@ -37,6 +37,10 @@ constexpr int kToggleFullScreen = 40029;  // Alt+Enter
 constexpr int kTextSpeedDialog = 40030;
 constexpr int kAutoSpeedDialog = 40031;
 constexpr int kFontItemCount = 180;  // commands 0 ... 179 choose a font of the font menu
+// The save and load pop-ups of this engine: one item per slot, 1 ... kMaxMenuSlots.
+constexpr int kSaveSlotBase = 41000;  // + slot
+constexpr int kLoadSlotBase = 41100;  // + slot
+constexpr int kMaxMenuSlots = 20;
 }  // namespace menu
 
 // Sleeps `pause_ms` (0, 2 or 6 in the waits), then handles at most one input event.

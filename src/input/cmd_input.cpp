@@ -9,6 +9,7 @@
 #include "host/engine.h"
 #include "host/window_proc.h"
 #include "input/waits.h"
+#include "persist/global_files.h"
 #include "script/dispatch.h"
 #include "script/labels.h"
 #include "script/reader.h"
@@ -245,10 +246,7 @@ void cmd_isfull(Engine& e) {
   Store(e, t, e.host.fullscreen ? 1 : 0);
 }
 
-void cmd_kidokuskip(Engine& e) {
-  // Marks already gathered in this run stay.
-  if (e.exec.read_marks.empty()) e.exec.read_marks.assign(static_cast<size_t>(e.script.length) / 8, 0);
-}
+void cmd_kidokuskip(Engine& e) { LoadReadMarks(e); }
 
 void cmd_autoclick(Engine& e) {
   const int32_t ms = ReadNumber(e);

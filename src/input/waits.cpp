@@ -11,6 +11,7 @@
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
 #include "host/window_proc.h"
+#include "persist/global_files.h"
 #include "script/labels.h"
 #include "script/script_error.h"
 #include "sound/sound.h"
@@ -32,10 +33,6 @@ bool AutoTimeElapsed(const Engine& e, uint32_t elapsed_ms) {
   const int64_t needed = t >= 0 ? t : -t * e.text.line_char_count;
   return static_cast<int64_t>(elapsed_ms) >= needed;
 }
-
-// The global variables, read marks and settings are written once per long wait, so that they
-// survive a crash of the machine. Nothing is persisted yet.
-void FlushPersistentData(Engine&) {}
 
 // The click or page voice of `clickvoice` after a wait.
 void PlayClickVoice(Engine& e, WaitCursorKind kind) {
@@ -198,6 +195,7 @@ void ClickWait(Engine& e, WaitCursorKind kind, int pen_x, int pen_y) {
   bool interrupted = e.req.menu_reset;
   while (!interrupted) {
     const uint32_t elapsed = e.platform.NowMs() - start;
+    // The global files are written once per long wait, so that they survive a crash.
     if (!flushed && elapsed > kFlushAfterMs) {
       flushed = true;
       FlushPersistentData(e);
@@ -232,6 +230,10 @@ void ClickWait(Engine& e, WaitCursorKind kind, int pen_x, int pen_y) {
         in.last_message = 0;  // one backlog per turn of the wheel
         ShowBacklog(e);
       }
+    }
+    if (w.game_loaded) {
+      interrupted = true;
+      break;
     }
     AnimationTick(e);
     if (cursor != nullptr && StepCursor(cursor->image, e.platform.NowMs())) DrawCursorCell(e, *cursor);
@@ -301,7 +303,7 @@ void TimedWait(Engine& e, uint32_t ms, bool cancellable) {
   const uint32_t due = e.platform.NowMs() + ms;
   bool enter_seen = false;
   while (static_cast<int32_t>(due - e.platform.NowMs()) > 0) {
-    if (e.req.menu_reset) return;
+    if (e.req.menu_reset || e.waits.game_loaded) return;
     InputEvent ev;
     const bool got = MessagePump(e, kTimedPollMs, &ev);
     if (cancellable && got && ev.type == InputEventType::kMouseUp && ev.button == MouseButton::kLeft) return;
@@ -332,6 +334,8 @@ void LoadWaitCursor(Engine& e, int slot, std::string_view image_text, bool optio
   e.pictures.optional_image_load = was_optional;
   c.image.frame_time = e.platform.NowMs();
 }
+
+std::string_view DefaultCursorSpec(int slot) { return kDefaultCursors[slot == 0 ? 0 : 1]; }
 
 void ResetWaitsForRestart(Engine& e) {
   e.input.skip_mode = e.input.auto_mode = e.input.autoclick = false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <system_error>
@@ -175,6 +176,14 @@ bool DiskFileSystem::RemoveFile(const std::string& path) {
   return fs::remove(Full(path), ec);
 }
 
+std::optional<FileTime> DiskFileSystem::ModifiedTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(Full(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  struct tm local {};
+  if (::localtime_r(&st.st_mtime, &local) == nullptr) return std::nullopt;
+  return FileTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
 bool DiskFileSystem::IsWritable() { return ::access(root_.c_str(), W_OK) == 0; }
 
 std::string DiskFileSystem::Describe(const std::string& path) { return Full(path).string(); }
@@ -217,7 +226,13 @@ std::optional<std::string> MemoryFileSystem::ReadFile(const std::string& path) {
 bool MemoryFileSystem::WriteFileAtomic(const std::string& path, std::string_view data) {
   if (!writable_) return false;
   files_[path] = std::string(data);
+  times_[path] = stamp_;
   return true;
+}
+
+std::optional<FileTime> MemoryFileSystem::ModifiedTime(const std::string& path) {
+  if (files_.count(path) == 0) return std::nullopt;
+  return times_[path];
 }
 
 bool MemoryFileSystem::RemoveFile(const std::string& path) { return files_.erase(path) != 0; }

@@ -27,6 +27,16 @@ class FileView {
   virtual size_t ReadAt(uint64_t offset, std::span<uint8_t> out) const = 0;
 };
 
+// A file's modification time in local time.
+struct FileTime {
+  int year = 2000;  // full year
+  int month = 1;    // 1 ... 12
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -48,6 +58,11 @@ class FileSystem {
   virtual bool RemoveFile(const std::string& path) = 0;
   // Whether files can be created in the root folder.
   virtual bool IsWritable() = 0;
+  // When the file was last written, in local time; nullopt when there is no such file.
+  virtual std::optional<FileTime> ModifiedTime(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
   // A path for messages ("/games/x/0.txt", "memory:0.txt").
   virtual std::string Describe(const std::string& path) = 0;
   // The file's path on disk, for services that need one (loading a shared library); nullopt
@@ -74,6 +89,7 @@ class DiskFileSystem final : public FileSystem {
   bool AppendFile(const std::string& path, std::string_view data) override;
   bool RemoveFile(const std::string& path) override;
   bool IsWritable() override;
+  std::optional<FileTime> ModifiedTime(const std::string& path) override;
   std::string Describe(const std::string& path) override;
   std::optional<std::filesystem::path> NativePath(const std::string& path) override { return Full(path); }
 
@@ -85,7 +101,12 @@ class DiskFileSystem final : public FileSystem {
 // Files held in memory; folders exist implicitly through the files below them.
 class MemoryFileSystem final : public FileSystem {
  public:
-  void Put(const std::string& path, std::string data) { files_[path] = std::move(data); }
+  void Put(const std::string& path, std::string data) {
+    files_[path] = std::move(data);
+    times_[path] = stamp_;
+  }
+  // The modification time given to files written from now on.
+  void SetStamp(const FileTime& stamp) { stamp_ = stamp; }
   const std::map<std::string, std::string>& files() const { return files_; }
   void SetWritable(bool writable) { writable_ = writable; }
 
@@ -97,10 +118,13 @@ class MemoryFileSystem final : public FileSystem {
   bool WriteFileAtomic(const std::string& path, std::string_view data) override;
   bool RemoveFile(const std::string& path) override;
   bool IsWritable() override { return writable_; }
+  std::optional<FileTime> ModifiedTime(const std::string& path) override;
   std::string Describe(const std::string& path) override { return "memory:" + path; }
 
  private:
   std::map<std::string, std::string> files_;
+  std::map<std::string, FileTime> times_;
+  FileTime stamp_;
   bool writable_ = true;
 };
 

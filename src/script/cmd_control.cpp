@@ -44,7 +44,10 @@ void cmd_return(Engine& e) {
     --e.stack.depth;
     GotoLabel(e, label);
   } else {
-    e.script.pos = e.stack.slots[static_cast<size_t>(--e.stack.depth)];
+    const int32_t back = e.stack.slots[static_cast<size_t>(--e.stack.depth)];
+    // Only a loaded save file can put a position outside the script on the stack.
+    if (back < 0 || back > e.script.length) StackError(e, msg::kMsgReturnMismatch);
+    e.script.pos = back;
   }
   if (e.text.return_wait != DeferredWait::kNone) {
     DeferredWait wait = e.text.return_wait;
@@ -119,6 +122,7 @@ void cmd_next(Engine& e) {
   if (LoopIsOver(value, end, step)) {
     e.stack.depth -= kLoopFrameSlots;
   } else {
+    if (body < 0 || body > e.script.length) StackError(e, msg::kMsgNextMismatch);
     e.script.pos = body;
   }
 }

@@ -8,6 +8,8 @@
 #include "debug/trace.h"
 #include "host/engine.h"
 #include "host/window_proc.h"
+#include "persist/persist_state.h"
+#include "persist/save_game.h"
 #include "script/dispatch.h"
 #include "script/labels.h"
 #include "script/reader.h"
@@ -98,7 +100,7 @@ bool AppendWithinLimit(std::string& text, std::string_view piece) {
 void RunTextLine(Engine& e, bool& announced) {
   ScriptState& s = e.script;
   if (!announced && e.text.pretextgosub_on && (s.pos == 0 || s.At(s.pos - 1) == '\n' || s.At(s.pos - 1) == '\r')) {
-    // The save point for a game-pass line is taken here once save files exist.
+    // The statement's save point (Step) already covers the line's start.
     CallPretextgosub(e, announced);
     return;
   }
@@ -209,8 +211,9 @@ bool Step(Engine& e, bool& announced) {
     RestartGame(e);
     e.req.menu_reset = false;
   }
+  if (e.waits.game_loaded || e.persist->pending_load >= 0) HandlePendingLoad(e);
   CheckTraps(e);
-  // The save point at an empty page is taken here once save files exist.
+  MaybeTakeSavePoint(e);
   UpdateReadMarks(e);
   const uint8_t c = s.Cur();
   switch (c) {

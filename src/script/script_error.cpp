@@ -6,6 +6,7 @@
 #include "common/sjis.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
+#include "persist/save_game.h"
 
 namespace kv {
 
@@ -86,7 +87,10 @@ void ScriptError(Engine& e, std::string_view title, std::string_view message) {
   err.message = std::string(message);
   e.platform.ReleaseInstanceLock();
   e.host.instance_locked = false;
-  if (e.modes.errorsave) e.modes.errorsave_requested = true;  // slot 999 is written by the save files
+  if (e.modes.errorsave) {
+    e.modes.errorsave_requested = true;
+    SaveGame(e, 999);
+  }
   err.report = ComposeErrorReport(e, message);
   RunPluginCleanup(e);
   e.platform.ShowMessageBox(title, err.report, MessageBoxButtons::kOk, MessageBoxIcon::kError);

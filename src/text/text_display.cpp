@@ -283,6 +283,8 @@ class LineRun {
       PresentDisplayArea(e_, cell);
     }
     Delay(start_ms);
+    // A game loaded from the menu meanwhile: the rest of this line belongs to the old game.
+    if (e_.waits.game_loaded) return true;
 
     if (t_.vertical) {
       py_ += t_.pitch_y;

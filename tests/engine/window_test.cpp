@@ -40,7 +40,8 @@ TEST(MenuBar, HasEveryItemWithItsTextAndInitialChecks) {
   for (const MenuItem& m : bar) tops.push_back(Utf8(m.text_sjis));
   EXPECT_EQ(tops,
             (std::vector<std::string>{u8"画面", u8"フォント", u8"表示形式", u8"文字速度", u8"ボリューム",
-                                      u8"選択肢まで進む", u8"オートモード", u8"CD-DA", u8"バージョン情報", u8"終了"}));
+                                      u8"選択肢まで進む", u8"オートモード", u8"CD-DA", u8"セーブ", u8"ロード",
+                                      u8"バージョン情報", u8"終了"}));
   struct Item {
     int command;
     const char* text;
