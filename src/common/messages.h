@@ -492,4 +492,22 @@ inline constexpr std::string_view kMenuVersion = "\x83o\x81[\x83W\x83\x87\x83\x9
 // 終了
 inline constexpr std::string_view kMenuEnd = "\x8fI\x97\xb9";
 
+// movie命令への指定が間違っています。
+inline constexpr std::string_view kMsgMovieStopWord = "movie\x96\xbd\x97\xdf\x82\xd6\x82\xcc\x8ew\x92\xe8\x82\xaa\x8a\xd4\x88\xe1\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81" "B";
+
+// movie命令に与えるパラメータが間違っています。
+inline constexpr std::string_view kMsgMovieParameter = "movie\x96\xbd\x97\xdf\x82\xc9\x97^\x82\xa6\x82\xe9\x83p\x83\x89\x83\x81\x81[\x83^\x82\xaa\x8a\xd4\x88\xe1\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81" "B";
+
+// CD-DA再生エラー
+inline constexpr std::string_view kTitleCdPlayError = "CD-DA\x8d\xc4\x90\xb6\x83G\x83\x89\x81[";
+
+// トラック%dは範囲外です。
+inline constexpr std::string_view kMsgCdTrackOutOfRange = "\x83g\x83\x89\x83" "b\x83N%d\x82\xcd\x94\xcd\x88\xcd\x8aO\x82\xc5\x82\xb7\x81" "B";
+
+// AVI Error 1
+inline constexpr std::string_view kTitleAviError1 = "AVI Error 1";
+
+// ファイル%sを再生できません。
+inline constexpr std::string_view kMsgMovieCannotPlay = "\x83t\x83@\x83" "C\x83\x8b%s\x82\xf0\x8d\xc4\x90\xb6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+
 }  // namespace kv::msg

@@ -13,6 +13,7 @@
 #include "script/labels.h"
 #include "script/loader.h"
 #include "script/script_error.h"
+#include "sound/media_players.h"
 #include "text/text_display.h"
 
 namespace kv {
@@ -85,6 +86,7 @@ void DestroyMainWindow(Engine& e) {
 }
 
 void FinishDestroy(Engine& e) {
+  StopMediaPlayers(e, false);
   CloseCsvFile(e);
   if (e.host.fullscreen) e.platform.SetFullScreen(false);
   if (e.host.window_created) e.platform.DestroyMainWindow();
@@ -94,6 +96,7 @@ void FinishDestroy(Engine& e) {
 }
 
 void RestartGame(Engine& e) {
+  StopMediaPlayers(e, false);
   CloseCsvFile(e);
   if (e.archive.mode) BuildArchiveIndex(e);
   e.req.save_point_enabled = true;

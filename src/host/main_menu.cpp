@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "host/engine.h"
 #include "host/window_proc.h"
+#include "sound/media_players.h"
 
 namespace kv {
 
@@ -166,9 +167,8 @@ void HandleMenuCommand(Engine& e, int command) {
     case menu::kVolumeDialog:
     case menu::kTextSpeedDialog:
     case menu::kAutoSpeedDialog: break;
-    // Starting and stopping the CD track belongs to the CD player, which arrives with sound.
-    case menu::kCdOn: h.cd_on = true; break;
-    case menu::kCdOff: h.cd_on = false; break;
+    case menu::kCdOn: CdMenuOn(e); break;
+    case menu::kCdOff: CdMenuOff(e); break;
     case menu::kReadSkipOn: h.read_skip = true; break;
     case menu::kReadSkipOff: h.read_skip = false; break;
     case menu::kReset:

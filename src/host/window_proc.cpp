@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
+#include "sound/media_players.h"
 
 namespace kv {
 
@@ -86,9 +87,10 @@ void AttachMenuBar(Engine& e, bool attached) {
 
 bool KeyDown(Engine& e, int vk_code) { return e.platform.IsKeyDown(vk_code); }
 
-void WindowTimerTick(Engine&) {
-  // Frees finished sound channels and restarts looping MIDI, wave, CD tracks, single-file music
-  // and movies; none of those players exist yet, so a tick has nothing to look after.
+void WindowTimerTick(Engine& e) {
+  // Frees finished sound channels and restarts looping wave and single-file music once those
+  // players exist; MIDI and CD tracks loop inside their streams.
+  MediaTimerTick(e);
 }
 
 bool MessagePump(Engine& e, uint32_t pause_ms, InputEvent* handled) {

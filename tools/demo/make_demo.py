@@ -13,6 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from art import Canvas, alpha_layout, mix  # noqa: E402
+from media import make_media  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SOURCE = os.path.join(ROOT, "games", "demo", "script.txt")
@@ -234,6 +235,7 @@ def main():
     sparkle_cells().write_bmp(os.path.join(out, "star.bmp"))
     cursor_cells(False).write_bmp(os.path.join(out, "cursor0.bmp"))
     cursor_cells(True).write_bmp(os.path.join(out, "cursor1.bmp"))
+    make_media(out)
     return 0
 
 
