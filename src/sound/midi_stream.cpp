@@ -49,7 +49,7 @@ class MidiStream final : public AudioStream {
     player_ = new_fluid_player(synth_);
     if (player_ == nullptr) return MidiOpenResult::kSynthFailed;
     if (fluid_player_add_mem(player_, file.data(), file.size()) != FLUID_OK) return MidiOpenResult::kBadFile;
-    fluid_player_set_loop(player_, loop ? -1 : 1);
+    fluid_player_set_loop(player_, loop ? -1 : 0);  // the number of repeats after the first play
     if (fluid_player_play(player_) != FLUID_OK) return MidiOpenResult::kBadFile;
     return MidiOpenResult::kOk;
   }

@@ -8,7 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
+#include <libavutil/log.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -188,6 +188,7 @@ MovieVideo::~MovieVideo() {
 }
 
 std::unique_ptr<MovieVideo> MovieVideo::Open(std::shared_ptr<const MediaBytes> bytes, std::string* error) {
+  av_log_set_level(AV_LOG_QUIET);  // the library's own messages; the engine reports failures itself
   std::unique_ptr<MovieVideo> v(new MovieVideo());
   if (v->shown_ == nullptr || v->next_ == nullptr) return nullptr;
   v->bytes_ = bytes;
@@ -268,3 +269,93 @@ bool MovieVideo::Scaled(int width, int height, std::vector<uint8_t>& out) {
   int strides[4] = {width * 3, 0, 0, 0};
   return sws_scale(sws_, shown_->data, shown_->linesize, 0, shown_->height, planes, strides) > 0;
 }
+
+namespace {
+
+// The movie's sound through its own demuxer, resampled to the mix's format.
+class MovieAudio final : public AudioStream {
+ public:
+  MovieAudio(std::shared_ptr<const MediaBytes> bytes, bool loop) : bytes_(std::move(bytes)), loop_(loop) {}
+  ~MovieAudio() override { swr_free(&swr_); }
+
+  bool Open() {
+    swr_free(&swr_);
+    demux_ = OpenDemuxer(bytes_, AVMEDIA_TYPE_AUDIO);
+    if (demux_ == nullptr) return false;
+    AVCodecContext* c = demux_->codec;
+    AVChannelLayout in_layout{};
+    if (c->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || c->ch_layout.nb_channels <= 0) {
+      av_channel_layout_default(&in_layout, std::max(c->ch_layout.nb_channels, 1));
+    } else if (av_channel_layout_copy(&in_layout, &c->ch_layout) < 0) {
+      return false;
+    }
+    AVChannelLayout out_layout = AV_CHANNEL_LAYOUT_STEREO;
+    const int made = swr_alloc_set_opts2(&swr_, &out_layout, AV_SAMPLE_FMT_FLT, kAudioRate, &in_layout, c->sample_fmt,
+                                         c->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&in_layout);
+    return made >= 0 && c->sample_rate > 0 && swr_init(swr_) >= 0;
+  }
+
+  size_t Read(float* out, size_t frames) override {
+    size_t written = 0;
+    while (written < frames) {
+      if (pos_ < pending_.size() / 2) {
+        const size_t n = std::min(frames - written, pending_.size() / 2 - pos_);
+        std::memcpy(out + written * 2, pending_.data() + pos_ * 2, n * 2 * sizeof(float));
+        pos_ += n;
+        written += n;
+        produced_since_open_ = true;
+        continue;
+      }
+      if (Refill()) continue;
+      // The end: a looping sound starts again, unless a whole pass gave nothing.
+      if (!loop_ || !produced_since_open_ || !Open()) break;
+      produced_since_open_ = false;
+    }
+    return written;
+  }
+
+ private:
+  // Decodes the next frame into `pending_`; false at the end of the sound.
+  bool Refill() {
+    pending_.clear();
+    pos_ = 0;
+    if (demux_ == nullptr) return false;
+    while (demux_->NextFrame()) {
+      const AVFrame* f = demux_->frame;
+      if (Convert(const_cast<const uint8_t**>(f->extended_data), f->nb_samples)) return true;
+    }
+    // What the resampler still holds.
+    const bool rest = Convert(nullptr, 0);
+    demux_.reset();
+    return rest;
+  }
+
+  bool Convert(const uint8_t** in, int samples) {
+    const int room = swr_get_out_samples(swr_, samples);
+    if (room <= 0) return false;
+    pending_.resize(static_cast<size_t>(room) * 2);
+    uint8_t* outp = reinterpret_cast<uint8_t*>(pending_.data());
+    const int got = swr_convert(swr_, &outp, room, in, samples);
+    pending_.resize(static_cast<size_t>(std::max(got, 0)) * 2);
+    return !pending_.empty();
+  }
+
+  std::shared_ptr<const MediaBytes> bytes_;
+  bool loop_;
+  std::unique_ptr<MovieDemuxer> demux_;
+  SwrContext* swr_ = nullptr;
+  std::vector<float> pending_;  // decoded samples, interleaved
+  size_t pos_ = 0;              // frames of `pending_` already handed out
+  bool produced_since_open_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioStream> OpenMovieAudio(std::shared_ptr<const MediaBytes> bytes, bool loop) {
+  auto a = std::make_unique<MovieAudio>(std::move(bytes), loop);
+  if (!a->Open()) return nullptr;
+  return a;
+}
+
+}  // namespace kv

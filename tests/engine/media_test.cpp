@@ -50,6 +50,9 @@ std::string GreyMovie(int seconds = 1) {
                                             d + "\" -c:v mpeg4 -q:v 1 -g 1 -c:a pcm_s16le -shortest");
 }
 
+// The RGB level FFmpeg gives a grey of video level `y` (16 ... 235 is black ... white).
+int Rgb(int y) { return static_cast<int>(std::lround((y - 16) * 255.0 / 219.0)); }
+
 int GreyAt(const FrameView& f, int x, int y) {
   return f.pixels[static_cast<size_t>(f.height - 1 - y) * f.stride + x * 3 + 1];
 }
@@ -59,7 +62,7 @@ double MixRms(Engine& e, int ms) {
   std::vector<int16_t> out(static_cast<size_t>(kAudioRate * ms / 1000) * 2);
   e.sound->mixer.RenderAudio(out.data(), out.size() / 2);
   double sum = 0;
-  for (int16_t v : out) sum += double{v} * v;
+  for (int16_t v : out) sum += static_cast<double>(v) * v;
   return std::sqrt(sum / static_cast<double>(out.size()));
 }
 
@@ -121,7 +124,7 @@ std::vector<std::string> Actions(EngineHarness& h, const std::string& event) {
   std::vector<std::string> out;
   for (int i = 0;; ++i) {
     std::string a = h.EventField(event, "action", i);
-    if (a.empty()) return out;
+    if (a == "<none>") return out;
     out.push_back(a);
   }
 }
@@ -150,14 +153,14 @@ TEST(MoviePictures, FollowTheVirtualClockScaledToTheScreen) {
   for (int t : {0, 150, 420, 990}) {
     s.SleepTo(start + static_cast<uint32_t>(t));
     const FrameView f = s.r.platform.LastFrame();
-    const int want = 20 + 20 * (t / 100);
+    const int want = Rgb(20 + 20 * (t / 100));
     for (auto [x, y] : {std::pair{0, 0}, {320, 240}, {639, 479}}) {
       EXPECT_NEAR(GreyAt(f, x, y), want, 6) << "t=" << t << " at " << x << "," << y;
     }
   }
   // A background movie that does not loop keeps its last picture until it is stopped.
   s.SleepTo(start + 1500);
-  EXPECT_NEAR(GreyAt(s.r.platform.LastFrame(), 5, 5), 200, 6);
+  EXPECT_NEAR(GreyAt(s.r.platform.LastFrame(), 5, 5), Rgb(200), 6);
   StopMovie(s.e);
   EXPECT_EQ(GreyAt(s.r.platform.LastFrame(), 5, 5), 0);
 }
@@ -169,19 +172,16 @@ TEST(MoviePictures, PositionRectangleAndOverlayOverLaterPresentations) {
   ASSERT_EQ(StartMovie(s.e, req), MovieStart::kPlaying);
   s.SleepTo(s.e.platform.NowMs() + 250);
   // The game draws underneath: the movie stays on top inside its rectangle only.
-  s.e.scene.background_name = "white";
-  AddDirtyAll(s.e);
-  Compose(s.e, nullptr);
-  ShowArea(s.e, Rect{0, 0, 639, 479});
+  DibBitmap& d = s.e.scene.display_buffer.bitmap;
+  std::fill(d.bits.begin(), d.bits.end(), 255);
+  PresentDisplayArea(s.e, Rect{0, 0, 639, 479});
   const FrameView f = s.r.platform.LastFrame();
-  EXPECT_NEAR(GreyAt(f, 100, 50), 60, 6);
-  EXPECT_NEAR(GreyAt(f, 419, 289), 60, 6);
-  EXPECT_EQ(GreyAt(f, 99, 50), GreyAt(f, 420, 289));
-  EXPECT_EQ(GreyAt(f, 100, 49), GreyAt(f, 100, 290));
+  EXPECT_NEAR(GreyAt(f, 100, 50), Rgb(60), 6);
+  EXPECT_NEAR(GreyAt(f, 419, 289), Rgb(60), 6);
+  for (auto [x, y] : {std::pair{99, 50}, {420, 289}, {100, 49}, {100, 290}}) EXPECT_EQ(GreyAt(f, x, y), 255);
   // Looping: after its end the movie starts again from its first picture.
-  const uint32_t t0 = s.e.platform.NowMs();
-  s.SleepTo(t0 + 800);
-  EXPECT_NEAR(GreyAt(s.r.platform.LastFrame(), 200, 100), 20, 6);
+  s.SleepTo(s.e.platform.NowMs() + 800);
+  EXPECT_NEAR(GreyAt(s.r.platform.LastFrame(), 200, 100), Rgb(20), 6);
 }
 
 TEST(MovieSound, GoesIntoTheMixWhilePlaying) {
@@ -262,7 +262,9 @@ TEST(MovieCommands, BadInputGivesTheDefinedOutcomes) {
     RunResult r = RunGame(h, c.body);
     if (c.error.empty()) {
       ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.message);
-      if (c.result >= 0) EXPECT_EQ(Num(h, 0), c.result);
+      if (c.result >= 0) {
+        EXPECT_EQ(Num(h, 0), c.result);
+      }
     } else {
       ASSERT_EQ(r.outcome, EngineOutcome::kScriptError);
       EXPECT_EQ(Utf8(r.message), c.error);
@@ -278,7 +280,7 @@ TEST(Midi, SynthesisesAGeneratedSongOnceOrLooping) {
     PlayMidi(r.engine, "BGM\\Song.mid", loop);
     EXPECT_EQ(r.engine.media->midi_name, "BGM\\Song.mid");
     EXPECT_GT(MixRms(r.engine, 300), 100);
-    MixRms(r.engine, 2000);  // past the song's end
+    MixRms(r.engine, 5000);  // past the song's end and the last notes' release
     EXPECT_EQ(r.engine.sound->mixer.IsPlayerActive(PlayerSlot::kMidi), loop);
   }
 }
