@@ -13,6 +13,9 @@
 #include "host/window_proc.h"
 #include "script/labels.h"
 #include "script/script_error.h"
+#include "text/backlog.h"
+#include "text/selection.h"
+#include "text/selection_state.h"
 
 namespace kv {
 
@@ -37,11 +40,15 @@ bool AutoTimeElapsed(const Engine& e, uint32_t elapsed_ms) {
 // survive a crash of the machine. Nothing is persisted yet.
 void FlushPersistentData(Engine&) {}
 
-// The click or page voice of `clickvoice` after a wait; selections' sounds are not played yet.
-void PlayClickVoice(Engine&, WaitCursorKind) {}
-
-// A positive wheel turn in a click wait opens the backlog, which is not there yet.
-void OpenBacklogFromWait(Engine&) {}
+// The click or page voice of `clickvoice` after a wait.
+void PlayClickVoice(Engine& e, WaitCursorKind kind) {
+  const InterfaceVoices& v = e.selection->voices;
+  if (kind == WaitCursorKind::kPage) {
+    PlayInterfaceVoice(e, v.click_voice_page, "click_page");
+  } else {
+    PlayInterfaceVoice(e, v.click_voice_click, "click");
+  }
+}
 
 [[noreturn]] void Stall(Engine& e, WaitCursorKind kind) {
   ErrorLocation where = LocateOffset(e, e.script.pos);
@@ -49,17 +56,10 @@ void OpenBacklogFromWait(Engine&) {}
                       where.file_and_line);
 }
 
-// What a right click or Escape does in a click wait. With an `rgosub` routine the routine is
-// called and the wait is re-entered by its `return`; the other right-click actions (window
-// hiding, backlog, the right-click menu) are not there yet and do nothing.
+// What a right click or Escape does in a click wait; the wait is re-entered by the routine's
+// `return`.
 void RightClickHandling(Engine& e, WaitCursorKind kind) {
-  if (e.waits.right_clicks_ignored || e.text.rgosub_label.empty()) return;
-  if (e.stack.depth >= kCallStackSize) ScriptError(e, msg::kTitleStackError, msg::kMsgRgosubOverflow);
-  e.waits.menu_subroutine_entered = true;
-  e.stack.slots[static_cast<size_t>(e.stack.depth++)] = e.script.pos;
-  e.text.resume_wait_kind = kind == WaitCursorKind::kPage ? 1 : 0;
-  e.text.return_wait = kind == WaitCursorKind::kPage ? DeferredWait::kPage : DeferredWait::kClick;
-  GotoLabel(e, e.text.rgosub_label);
+  RunRightClickHandling(e, kind == WaitCursorKind::kPage ? 1 : 0, e.script.pos);
 }
 
 // The cursor's place; far-off script offsets are kept far off without overflowing.
@@ -155,6 +155,20 @@ bool StepCursor(SpriteImage& p, uint32_t now) {
 
 }  // namespace
 
+void RunRightClickHandling(Engine& e, int resume_wait_kind, int resume_position) {
+  // Only the `rgosub` routine is built; the other right-click actions (hiding the window, the
+  // backlog, the right-click menu) do nothing yet.
+  if (e.waits.right_clicks_ignored || e.text.rgosub_label.empty()) return;
+  if (e.stack.depth >= kCallStackSize) ScriptError(e, msg::kTitleStackError, msg::kMsgRgosubOverflow);
+  e.waits.menu_subroutine_entered = true;
+  e.stack.slots[static_cast<size_t>(e.stack.depth++)] = resume_position;
+  e.text.resume_wait_kind = resume_wait_kind;
+  e.text.return_wait = resume_wait_kind == 1   ? DeferredWait::kPage
+                       : resume_wait_kind == 0 ? DeferredWait::kClick
+                                               : DeferredWait::kNone;
+  GotoLabel(e, e.text.rgosub_label);
+}
+
 bool SkipKeyHeld(Engine& e) { return KeyDown(e, vk::kControl) && (!e.waits.ctrlalt || KeyDown(e, vk::kMenu)); }
 
 bool WaitInterrupted(const Engine& e) {
@@ -219,7 +233,7 @@ void ClickWait(Engine& e, WaitCursorKind kind, int pen_x, int pen_y) {
       }
       if (in.last_message == static_cast<int>(InputEventType::kWheel) && in.last_param > 0) {
         in.last_message = 0;  // one backlog per turn of the wheel
-        OpenBacklogFromWait(e);
+        ShowBacklog(e);
       }
     }
     AnimationTick(e);

@@ -107,18 +107,24 @@ enum class MessageBoxIcon { kNone, kError, kQuestion, kInformation, kWarning };
 enum class MessageBoxAnswer { kOk, kCancel, kYes, kNo };
 
 // What the engine is waiting for when the player has to act.
-enum class PlayerWaitKind { kClick, kPage };
+enum class PlayerWaitKind { kClick, kPage, kSelection };
 
 // What a backend wants done about a wait for the player that nothing has answered yet.
 enum class WaitVerdict {
   kKeepWaiting,  // input may still come (a real player, or scripted input not yet due)
   kStall,        // nothing will ever answer: scripted input is used up
+  kAutoAnswer,   // a reader reading along answers: the engine takes its default (a selection's
+                 // first choice)
 };
+
+// List values of transcript fields: strings (Shift_JIS), and rows of numbers (rectangles).
+using EventStrings = std::vector<std::string>;
+using EventNumberRows = std::vector<std::vector<int64_t>>;
 
 // One field of a transcript event. Strings are Shift_JIS; backends convert them.
 struct EventField {
   std::string key;
-  std::variant<int64_t, std::string, bool> value;
+  std::variant<int64_t, std::string, bool, EventStrings, EventNumberRows> value;
 };
 
 // An observable event for the transcript: "text", "title", "messagebox", "voice", ...

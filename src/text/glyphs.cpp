@@ -169,7 +169,9 @@ void BlendCell(Engine& e, SpriteImage& dst, const CoverageCell& cell, int x, int
   }
   const int i0 = std::max(0, -x), i1 = std::min(cell.width, dw - x);
   if (i0 >= i1) return;
-  const bool layer = LayerReady(e, dst);
+  // While the backlog is on the screen its pages go to the display only: the layer keeps the
+  // current page for when the viewer closes.
+  const bool layer = !e.glyphs.backlog_showing && LayerReady(e, dst);
   // The pixel right of the last drawn column takes a shadow only when it is on the screen.
   const bool shadow_past_end = x + i1 < dw;
   for (int j = 0; j < cell.height; ++j) {

@@ -1,9 +1,23 @@
 // The page record and page history.
 #include "text/page_record.h"
 
+#include <algorithm>
+
+#include "common/sjis.h"
 #include "host/engine.h"
 
 namespace kv {
+
+namespace {
+
+void DropOldestBeyondLimit(TextWindow& t) {
+  const size_t keep = static_cast<size_t>(std::max(t.max_pages, 0));
+  if (t.page_history.size() <= keep) return;
+  t.page_history.erase(t.page_history.begin(),
+                       t.page_history.begin() + static_cast<std::ptrdiff_t>(t.page_history.size() - keep));
+}
+
+}  // namespace
 
 void RecordPageText(Engine& e, std::string_view bytes) {
   TextWindow& t = e.text;
@@ -19,16 +33,41 @@ void CommitPage(Engine& e) {
   if (!t.recording_on || t.page_committed) return;
   t.page_committed = true;
   if (t.page_record.empty()) return;
-  t.page_history.push_back(std::move(t.page_record));
+  // A copy of exactly the page's size: the record keeps its capacity for the next page, and a
+  // long history holds no slack.
+  t.page_history.emplace_back(t.page_record);
   t.page_record.clear();
-  while (static_cast<int>(t.page_history.size()) > t.max_pages && !t.page_history.empty()) {
-    t.page_history.erase(t.page_history.begin());
-  }
+  DropOldestBeyondLimit(t);
 }
 
 void ClearPageHistory(Engine& e) {
   e.text.page_history.clear();
   e.text.page_record.clear();
+}
+
+int PageCount(const Engine& e) { return static_cast<int>(e.text.page_history.size()); }
+
+std::optional<std::string_view> GetPage(const Engine& e, int index) {
+  const TextWindow& t = e.text;
+  if (index < 0) return std::nullopt;
+  if (index == 0) return std::string_view(t.page_record);
+  if (t.page_history.empty()) return std::nullopt;
+  const size_t n = t.page_history.size();
+  const size_t from_newest = std::min(static_cast<size_t>(index), n);
+  return std::string_view(t.page_history[n - from_newest]);
+}
+
+void RestorePageHistory(Engine& e, std::vector<std::string> pages) {
+  TextWindow& t = e.text;
+  t.page_history.clear();
+  t.page_record.clear();
+  for (std::string& page : pages) {
+    if (page.size() > kPageRecordLimit) page.resize(SjisPrefixLength(page, kPageRecordLimit));
+    if (page.empty()) continue;
+    page.shrink_to_fit();
+    t.page_history.push_back(std::move(page));
+  }
+  DropOldestBeyondLimit(t);
 }
 
 }  // namespace kv

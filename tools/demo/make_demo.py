@@ -217,6 +217,24 @@ def cursor_cells(page, size=20, count=3):
     return out
 
 
+def page_button(up, lit, w=28, h=18):
+    """The backlog's page buttons: an arrow up (older page) or down (newer page) on the magenta
+    ground the top-left pixel makes clear, with hard edges as for the cursors."""
+    shape = Canvas(w, h, (0, 0, 0), alpha=0.0)
+    colour = (255, 236, 150) if lit else (170, 182, 225)
+    if up:
+        shape.polygon([(4, 14), (w - 4, 14), (w / 2, 3)], colour)
+    else:
+        shape.polygon([(4, 4), (w - 4, 4), (w / 2, 15)], colour)
+    out = Canvas(w, h, (255, 0, 255))
+    for y in range(h):
+        for x in range(w):
+            a = shape.alpha[y][x]
+            if a >= 0.5:
+                out.px[y][x * 3:x * 3 + 3] = [min(255, int(round(v / a))) for v in shape.px[y][x * 3:x * 3 + 3]]
+    return out
+
+
 def main():
     if len(sys.argv) != 2:
         print("usage: make_demo.py OUTPUT_FOLDER", file=sys.stderr)
@@ -235,6 +253,9 @@ def main():
     sparkle_cells().write_bmp(os.path.join(out, "star.bmp"))
     cursor_cells(False).write_bmp(os.path.join(out, "cursor0.bmp"))
     cursor_cells(True).write_bmp(os.path.join(out, "cursor1.bmp"))
+    for name, up, lit in (("uoncur.bmp", True, True), ("uoffcur.bmp", True, False),
+                          ("doncur.bmp", False, True), ("doffcur.bmp", False, False)):
+        page_button(up, lit).write_bmp(os.path.join(out, name))
     make_media(out)
     return 0
 

@@ -378,11 +378,11 @@ bool HeadlessPlatform::TakePendingLeftButtonUp() {
 
 bool HeadlessPlatform::IsKeyDown(int vk_code) { return keys_down_[static_cast<size_t>(vk_code & 0xFF)]; }
 
-WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind) {
+WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind kind) {
   if (!queue_.empty()) return WaitVerdict::kKeepWaiting;
   if (!options_.auto_answer) return WaitVerdict::kStall;
   // A player reading along lets go of held keys (a held Escape would keep a wait from going on)
-  // and clicks where the mouse is.
+  // and clicks where the mouse is; at a selection they take the first choice.
   for (int code = 0; code < 256; ++code) {
     if (!keys_down_[static_cast<size_t>(code)]) continue;
     InputEvent up;
@@ -390,6 +390,7 @@ WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind) {
     up.key = code;
     queue_.push_back({ScriptedInput::Kind::kEvent, up, 0, {}, 0});
   }
+  if (kind == PlayerWaitKind::kSelection) return WaitVerdict::kAutoAnswer;
   queue_.push_back({ScriptedInput::Kind::kEvent,
                     Mouse(InputEventType::kMouseDown, MouseButton::kLeft, kAtMouse, kAtMouse),
                     0,
@@ -461,6 +462,24 @@ std::string EventToJson(const ObservedEvent& event, uint64_t t_ms) {
       out += std::to_string(*i);
     } else if (const auto* b = std::get_if<bool>(&f.value)) {
       out += *b ? "true" : "false";
+    } else if (const auto* list = std::get_if<EventStrings>(&f.value)) {
+      out.push_back('[');
+      for (size_t k = 0; k < list->size(); ++k) {
+        if (k > 0) out.push_back(',');
+        JsonString(out, SjisToUtf8((*list)[k]));
+      }
+      out.push_back(']');
+    } else if (const auto* rows = std::get_if<EventNumberRows>(&f.value)) {
+      out.push_back('[');
+      for (size_t k = 0; k < rows->size(); ++k) {
+        out += k > 0 ? ",[" : "[";
+        for (size_t n = 0; n < (*rows)[k].size(); ++n) {
+          if (n > 0) out.push_back(',');
+          out += std::to_string((*rows)[k][n]);
+        }
+        out.push_back(']');
+      }
+      out.push_back(']');
     } else {
       JsonString(out, SjisToUtf8(std::get<std::string>(f.value)));
     }

@@ -1,0 +1,436 @@
+// RunSelection in its two forms, the Yes/No prompt and the interface voices.
+#include "text/selection.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/messages.h"
+#include "graphics/compositor.h"
+#include "host/engine.h"
+#include "host/window_proc.h"
+#include "input/waits.h"
+#include "script/script_error.h"
+#include "text/backlog.h"
+#include "text/glyphs.h"
+#include "text/selection_state.h"
+#include "text/text_display.h"
+
+namespace kv {
+
+namespace {
+
+constexpr uint32_t kPollMs = 5;
+constexpr uint32_t kKeyRepeatMs = 125;
+
+Rect WholeScreen(const Engine& e) { return {0, 0, e.host.screen_width - 1, e.host.screen_height - 1}; }
+
+StringGeometry MenuGeometry(const Engine& e, const MenuStyle& style) {
+  StringGeometry g;
+  g.font_w = style.font_w;
+  g.font_h = style.font_h;
+  g.pitch_x = style.pitch_x;
+  g.pitch_y = style.pitch_y;
+  g.bold = style.bold;
+  g.shadow = style.shadow;
+  g.clip = WholeScreen(e);
+  g.menu = true;
+  return g;
+}
+
+// The screen without the text window, darkened and shown: the menu's backdrop. Its strings are
+// drawn from this scene, so a string drawn again first takes its cells back from it.
+void DarkenScreen(Engine& e, uint32_t tint) {
+  const bool in_scene = e.scene.window_in_scene;
+  e.scene.window_in_scene = false;
+  Compose(e, nullptr);
+  e.scene.window_in_scene = in_scene;
+  if (!e.scene.scene_buffer.HasBitmap()) return;
+  TintRectangle(e.scene.scene_buffer, WholeScreen(e), tint);
+  ShowArea(e, WholeScreen(e));
+}
+
+[[noreturn]] void Stall(Engine& e, const char* what) {
+  throw EngineStalled(std::string(what) + " at " + LocateOffset(e, e.script.pos).file_and_line);
+}
+
+// Waits until Escape is let go (a held Escape would otherwise cancel again at once).
+void AwaitEscapeRelease(Engine& e, const char* what) {
+  while (KeyDown(e, vk::kEscape)) {
+    if (!MessagePump(e, kPollMs) && e.platform.OnPlayerWait(PlayerWaitKind::kSelection) == WaitVerdict::kStall) {
+      Stall(e, what);
+    }
+  }
+}
+
+int64_t Half(int64_t v) { return v / 2; }
+
+// One run of a selection. Coordinates are kept in 64 bits: pitches and pens are script numbers.
+class SelectionRun {
+ public:
+  SelectionRun(Engine& e, std::span<const std::string> texts, bool menu, int column, int line, const MenuStyle* style)
+      : e_(e), texts_(texts), menu_(menu), column_(column), first_line_(line) {
+    const SelectionState& s = *e.selection;
+    on_ = menu ? s.menu_on : s.select_on;
+    off_ = menu ? s.menu_off : s.select_off;
+    if (menu) geometry_ = MenuGeometry(e, *style);
+  }
+
+  int Run(int resume_position) {
+    Engine& e = e_;
+    InputState& in = e.input;
+    PlayInterfaceVoice(e, menu_ ? e.selection->voices.menu_open : e.selection->voices.select_open,
+                       menu_ ? "menu_open" : "select_open");
+    e.waits.menu_subroutine_entered = false;
+    in.skip_mode = false;
+    if (menu_) {
+      DarkenScreen(e, menu_tint_);
+    } else {
+      ShowWindowForSelection();
+    }
+    Layout();
+    Announce();
+
+    e.platform.DiscardPendingClicksAndCharacters();
+    in.left_click = in.right_click = false;
+    if (!e.modes.mode_morvel) {
+      int x = 0, y = 0;
+      e.platform.GetMousePosition(x, y);
+      PointAt(x, y);
+    }
+    last_key_ms_ = e.platform.NowMs() - kKeyRepeatMs;
+
+    for (;;) {
+      if (e.req.menu_reset) return 0;
+      EngineSleep(e, kPollMs);
+      InputEvent ev;
+      const bool handled = MessagePump(e, 0, &ev);
+      StepWithKeys();
+      if (handled && ev.type == InputEventType::kMouseMove) PointAt(in.mouse_x, in.mouse_y);
+      if (in.left_click) {
+        in.left_click = false;
+        if (highlighted_ >= 0) return Decide(highlighted_);
+      }
+      if (!menu_ && in.last_message == static_cast<int>(InputEventType::kWheel) && in.last_param > 0) {
+        in.last_message = 0;  // one backlog per turn of the wheel
+        e.text.resume_wait_kind = 2;
+        ShowBacklog(e);
+        if (e.req.menu_reset) return 0;
+      }
+      if (in.right_click || KeyDown(e, vk::kEscape)) {
+        AwaitEscapeRelease(e, "selection");
+        in.right_click = false;
+        if (menu_) {
+          PlayInterfaceVoice(e, e.selection->voices.menu_cancel, "menu_cancel");
+          Unhighlight();
+          return kSelectionCancelled;
+        }
+        Unhighlight();
+        e.text.resume_wait_kind = 2;
+        RunRightClickHandling(e, 2, resume_position);
+        if (e.waits.menu_subroutine_entered || e.req.reset_pending || e.waits.game_loaded) return kSelectionCancelled;
+      }
+      if (!menu_) AnimationTick(e);
+      if (!handled) {
+        const WaitVerdict verdict = e.platform.OnPlayerWait(PlayerWaitKind::kSelection);
+        if (verdict == WaitVerdict::kStall) Stall(e, menu_ ? "menu" : "selection");
+        if (verdict == WaitVerdict::kAutoAnswer) {
+          Highlight(0);
+          return Decide(0);
+        }
+      }
+    }
+  }
+
+  void set_menu_tint(uint32_t tint) { menu_tint_ = tint; }
+
+ private:
+  int Count() const { return static_cast<int>(texts_.size()); }
+
+  void ShowWindowForSelection() {
+    Engine& e = e_;
+    if (e.text.window_shown) {
+      e.scene.window_in_scene = true;
+      Compose(e, nullptr);
+      ShowArea(e, WholeScreen(e));
+    } else {
+      ShowTextWindow(e, 2);
+    }
+  }
+
+  // Draws every choice in the off colour and works out where each one can be pointed at.
+  void Layout() {
+    Engine& e = e_;
+    const int n = Count();
+    hit_.assign(static_cast<size_t>(n), Rect{});
+    if (menu_) {
+      size_t longest = 0;
+      for (const std::string& t : texts_) longest = std::max(longest, t.size());
+      const int64_t w = e.host.screen_width, h = e.host.screen_height;
+      const int64_t px = geometry_.pitch_x, py = geometry_.pitch_y;
+      const int64_t half = n / 2;
+      const int64_t left = Half(w) - px * static_cast<int64_t>(longest) / 4;
+      const int64_t right = Half(w) + px * static_cast<int64_t>(longest) / 4 - 1;
+      for (int j = 0; j < n; ++j) {
+        const int64_t top = Half(h) - (half - j) * py;
+        const int64_t bottom = Half(h) + (j - half + 1) * py - 1;
+        hit_[static_cast<size_t>(j)] = {Clamp(left), Clamp(top), Clamp(right), Clamp(bottom)};
+      }
+    } else {
+      const TextWindow& t = e.text;
+      lines_.assign(static_cast<size_t>(n) + 1, first_line_);
+      int line = first_line_;
+      int widest = 0;
+      for (int j = 0; j < n; ++j) {
+        lines_[static_cast<size_t>(j)] = line;
+        int col = j == 0 ? column_ : 0;
+        const int before = line;
+        widest = std::max(widest, DrawStringAt(e, texts_[static_cast<size_t>(j)], col, line, off_));
+        // An empty choice still takes its line, so that it can be pointed at and chosen.
+        if (line == before && line < INT32_MAX) ++line;
+      }
+      lines_[static_cast<size_t>(n)] = line;
+      const int64_t left = int64_t{t.text_x} + column_ + 1;
+      const int64_t right = int64_t{t.text_x} + (int64_t{column_} + widest) * t.pitch_x;
+      for (int j = 0; j < n; ++j) {
+        const int64_t top = int64_t{lines_[static_cast<size_t>(j)]} * t.pitch_y + t.text_y;
+        const int64_t bottom = int64_t{lines_[static_cast<size_t>(j) + 1]} * t.pitch_y + t.text_y - 1;
+        hit_[static_cast<size_t>(j)] = {Clamp(left), Clamp(top), Clamp(right), Clamp(bottom)};
+      }
+      return;
+    }
+    for (int j = 0; j < n; ++j) Draw(j, off_);
+  }
+
+  void Announce() {
+    EventStrings options(texts_.begin(), texts_.end());
+    EventNumberRows rects;
+    for (const Rect& r : hit_) rects.push_back({r.left, r.top, r.right, r.bottom});
+    e_.platform.Observe({"select",
+                         {{"form", std::string(menu_ ? "menu" : "window")},
+                          {"options", std::move(options)},
+                          {"rects", std::move(rects)}}});
+  }
+
+  void Draw(int j, uint32_t rgb) {
+    const std::string& text = texts_[static_cast<size_t>(j)];
+    if (menu_) {
+      // A pixel position is given as a negative column and line; 0 would mean the first cell.
+      int col = -std::max(hit_[static_cast<size_t>(j)].left, 1);
+      int line = -std::max(hit_[static_cast<size_t>(j)].top, 1);
+      DrawStringWith(e_, geometry_, text, col, line, rgb);
+    } else {
+      int col = j == 0 ? column_ : 0;
+      int line = lines_[static_cast<size_t>(j)];
+      DrawStringAt(e_, text, col, line, rgb);
+    }
+  }
+
+  int ChoiceAt(int x, int y) const {
+    for (int j = 0; j < Count(); ++j) {
+      const Rect& r = hit_[static_cast<size_t>(j)];
+      if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return j;
+    }
+    return -1;
+  }
+
+  void Highlight(int j) {
+    if (j == highlighted_) return;
+    if (highlighted_ >= 0) Draw(highlighted_, off_);
+    highlighted_ = j;
+    if (j >= 0) {
+      const InterfaceVoices& v = e_.selection->voices;
+      PlayInterfaceVoice(e_, menu_ ? v.menu_move : v.select_move, menu_ ? "menu_move" : "select_move");
+      Draw(j, on_);
+    }
+  }
+
+  void Unhighlight() {
+    if (highlighted_ >= 0) Draw(highlighted_, off_);
+    highlighted_ = -1;
+  }
+
+  void PointAt(int x, int y) { Highlight(ChoiceAt(x, y)); }
+
+  // The Up and Down keys move the mouse pointer onto the previous or next choice, wrapping.
+  void StepWithKeys() {
+    Engine& e = e_;
+    const bool up = KeyDown(e, vk::kUp), down = KeyDown(e, vk::kDown);
+    if (!up && !down) return;
+    const uint32_t now = e.platform.NowMs();
+    if (now - last_key_ms_ < kKeyRepeatMs) return;
+    last_key_ms_ = now;
+    const int n = Count();
+    int target = 0;
+    if (up) {
+      target = highlighted_ <= 0 ? n - 1 : highlighted_ - 1;
+    } else {
+      target = highlighted_ < 0 || highlighted_ >= n - 1 ? 0 : highlighted_ + 1;
+    }
+    const Rect& r = hit_[static_cast<size_t>(target)];
+    e.platform.WarpMouse(r.left, r.top);
+    e.input.mouse_x = r.left;
+    e.input.mouse_y = r.top;
+    PointAt(r.left, r.top);
+  }
+
+  int Decide(int j) {
+    const InterfaceVoices& v = e_.selection->voices;
+    PlayInterfaceVoice(e_, menu_ ? v.menu_decide : v.select_decide, menu_ ? "menu_decide" : "select_decide");
+    Draw(j, off_);
+    highlighted_ = -1;
+    e_.platform.Observe({"selected", {{"index", int64_t{j}}, {"text", texts_[static_cast<size_t>(j)]}}});
+    return j;
+  }
+
+  static int Clamp(int64_t v) {
+    constexpr int64_t kFar = int64_t{1} << 24;
+    return static_cast<int>(std::clamp(v, -kFar, kFar));
+  }
+
+  Engine& e_;
+  std::span<const std::string> texts_;
+  bool menu_;
+  int column_;
+  int first_line_;
+  uint32_t on_ = 0, off_ = 0;
+  uint32_t menu_tint_ = 0xFFFFFF;
+  StringGeometry geometry_;
+  std::vector<int> lines_;  // text-window form: each choice's first line, then the line after
+  std::vector<Rect> hit_;   // where each choice can be pointed at (inclusive)
+  int highlighted_ = -1;
+  uint32_t last_key_ms_ = 0;
+};
+
+}  // namespace
+
+int RunSelectionResumingAt(Engine& e, std::span<const std::string> texts, int column, int line, int resume_position) {
+  if (texts.empty()) return kSelectionCancelled;
+  SelectionRun run(e, texts, false, column, line, nullptr);
+  return run.Run(resume_position);
+}
+
+int RunSelection(Engine& e, std::span<const std::string> texts, int column, int line) {
+  return RunSelectionResumingAt(e, texts, column, line, e.script.pos);
+}
+
+int RunMenuSelection(Engine& e, std::span<const std::string> items, const MenuStyle& style) {
+  if (items.empty()) return kSelectionCancelled;
+  SelectionRun run(e, items, true, 0, 0, &style);
+  run.set_menu_tint(style.tint);
+  return run.Run(e.script.pos);
+}
+
+int YesNoPrompt(Engine& e, std::string_view message, const MenuStyle& style) {
+  InputState& in = e.input;
+  const InterfaceVoices& v = e.selection->voices;
+  const StringGeometry geo = MenuGeometry(e, style);
+  in.skip_mode = false;
+  DarkenScreen(e, style.tint);
+  const int64_t w = e.host.screen_width, h = e.host.screen_height;
+  const int64_t px = style.pitch_x, py = style.pitch_y;
+  auto pixel = [](int64_t v) { return -static_cast<int>(std::clamp<int64_t>(v, 1, int64_t{1} << 24)); };
+  {
+    int col = pixel(w / 2 - static_cast<int64_t>(message.size()) * px / 4);
+    int line = pixel(h / 2 - py);
+    DrawStringWith(e, geo, message, col, line, e.text.colour.Rgb());
+  }
+  PlayInterfaceVoice(e, v.menu_open, "menu_open");
+  const int64_t answer_y = h / 2 + py;
+  const int64_t answer_x[2] = {w / 2 - 4 * px, w / 2 + 2 * px};  // はい, いいえ
+  const std::string_view answer_text[2] = {msg::kTextYes, msg::kTextNo};
+  auto draw = [&](int k, uint32_t rgb) {
+    int col = pixel(answer_x[k]);
+    int line = pixel(answer_y);
+    DrawStringWith(e, geo, answer_text[k], col, line, rgb);
+  };
+  draw(0, e.selection->menu_off);
+  draw(1, e.selection->menu_off);
+  e.platform.Observe({"select",
+                      {{"form", std::string("yesno")},
+                       {"options", EventStrings{std::string(msg::kTextYes), std::string(msg::kTextNo)}},
+                       {"rects", EventNumberRows{{answer_x[0], answer_y, answer_x[0] + 3 * px, answer_y + py - 1},
+                                                 {answer_x[1], answer_y, answer_x[1] + 3 * px, answer_y + py - 1}}}}});
+
+  int highlighted = -1;
+  auto highlight = [&](int k) {
+    if (k == highlighted) return;
+    if (highlighted >= 0) draw(highlighted, e.selection->menu_off);
+    highlighted = k;
+    if (k >= 0) {
+      PlayInterfaceVoice(e, v.menu_move, "menu_move");
+      draw(k, e.selection->menu_on);
+    }
+  };
+  auto answer_at = [&](int x, int y) {
+    if (y < answer_y || y >= answer_y + py) return -1;
+    for (int k = 0; k < 2; ++k) {
+      if (x >= answer_x[k] && x <= answer_x[k] + 3 * px) return k;
+    }
+    return -1;
+  };
+  auto finish = [&](int k) {
+    PlayInterfaceVoice(e, k == 0 ? v.menu_yes : v.menu_no, k == 0 ? "menu_yes" : "menu_no");
+    draw(k, e.selection->menu_off);
+    e.platform.Observe({"selected", {{"index", int64_t{k}}, {"text", std::string(answer_text[k])}}});
+    return k == 0 ? 1 : 0;
+  };
+
+  e.platform.DiscardPendingClicksAndCharacters();
+  in.left_click = in.right_click = false;
+  uint32_t last_key_ms = e.platform.NowMs() - kKeyRepeatMs;
+  for (;;) {
+    if (e.req.menu_reset) return -1;
+    EngineSleep(e, kPollMs);
+    InputEvent ev;
+    if (!MessagePump(e, 0, &ev)) {
+      const WaitVerdict verdict = e.platform.OnPlayerWait(PlayerWaitKind::kSelection);
+      if (verdict == WaitVerdict::kStall) Stall(e, "yes/no prompt");
+      if (verdict == WaitVerdict::kAutoAnswer) {
+        highlight(0);
+        return finish(0);
+      }
+      continue;
+    }
+    if (ev.type == InputEventType::kKeyDown &&
+        (ev.key == vk::kLeft || ev.key == vk::kUp || ev.key == vk::kRight || ev.key == vk::kDown)) {
+      const uint32_t now = e.platform.NowMs();
+      if (now - last_key_ms >= kKeyRepeatMs) {
+        last_key_ms = now;
+        const int k = highlighted == 0 ? 1 : 0;
+        const int x = static_cast<int>(answer_x[k]) + 1, y = static_cast<int>(answer_y) + 1;
+        e.platform.WarpMouse(x, y);
+        in.mouse_x = x;
+        in.mouse_y = y;
+        highlight(k);
+      }
+    }
+    if (ev.type == InputEventType::kMouseMove) highlight(answer_at(ev.x, ev.y));
+    const bool left_release = ev.type == InputEventType::kMouseUp && ev.button == MouseButton::kLeft;
+    const bool enter = ev.type == InputEventType::kChar && ev.ch == '\r';
+    in.left_click = false;
+    if ((left_release || enter) && highlighted >= 0) return finish(highlighted);
+    const bool right_release = ev.type == InputEventType::kMouseUp && ev.button == MouseButton::kRight;
+    if (right_release || KeyDown(e, vk::kEscape)) {
+      AwaitEscapeRelease(e, "yes/no prompt");
+      in.right_click = false;
+      if (!v.menu_cancel.empty()) {
+        if (highlighted >= 0) draw(highlighted, e.selection->menu_off);
+        PlayInterfaceVoice(e, v.menu_cancel, "menu_cancel");
+      }
+      return -1;
+    }
+  }
+}
+
+void PlayInterfaceVoice(Engine& e, const std::string& file, std::string_view kind) {
+  if (file.empty()) return;
+  // The sound players take these requests once they exist; meanwhile they are kept and shown in
+  // the transcript, so that what would be heard can be checked.
+  SelectionState& s = *e.selection;
+  s.last_voice = file;
+  s.last_voice_kind = std::string(kind);
+  ++s.voice_requests;
+  e.platform.Observe({"sysvoice", {{"file", file}, {"kind", std::string(kind)}}});
+}
+
+}  // namespace kv
