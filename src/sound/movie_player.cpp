@@ -19,6 +19,8 @@ namespace {
 constexpr uint32_t kMoviePollMs = 2;
 // Headless --auto: a reader who has seen a clickable movie clicks it away after this long.
 constexpr uint32_t kAutoSkipAfterMs = 1000;
+// A rectangle side beyond any screen; larger sizes would only make scaling slow and memory-hungry.
+constexpr int32_t kMaxMovieSide = 4096;
 
 void ObserveMovie(Engine& e, const std::string& file, const char* action) {
   e.platform.Observe({"movie", {{"file", file}, {"action", std::string(action)}}});
@@ -151,8 +153,8 @@ MovieStart StartMovie(Engine& e, const MovieRequest& request) {
   } else {
     m.movie_x = request.x;
     m.movie_y = request.y;
-    m.movie_width = std::clamp(request.width, 0, 8192);
-    m.movie_height = std::clamp(request.height, 0, 8192);
+    m.movie_width = std::clamp(request.width, 0, kMaxMovieSide);
+    m.movie_height = std::clamp(request.height, 0, kMaxMovieSide);
   }
   if (m.movie->has_audio()) {
     e.sound->mixer.SetPlayer(PlayerSlot::kMovie, OpenMovieAudio(bytes, request.loop), MovieSoundGain(e));
