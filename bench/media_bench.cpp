@@ -69,20 +69,17 @@ void MoviePlayback(benchmark::State& state, const std::string& codec) {
 BENCHMARK_CAPTURE(MoviePlayback, mpeg1, std::string("mpeg1video"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(MoviePlayback, mpeg4, std::string("mpeg4"))->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A song that keeps all 16 channels busy: a chord of three notes on every channel, each
-// channel its own instrument (channel 10 drums), new notes every eighth note for 8 seconds.
+// A song on all 16 channels: each channel its own instrument (channel 10 the drums) playing a
+// new note every quarter note for 8 seconds at 120 bpm, so 16 voices sound at once besides the
+// release tails.
 std::string BusySong() {
   auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
   std::string t;
   for (int ch = 0; ch < 16; ++ch) t += {0x00, char(0xC0 | ch), char(ch * 7)};
-  for (int step = 0; step < 32; ++step) {
-    for (int ch = 0; ch < 16; ++ch) {
-      for (int k = 0; k < 3; ++k) t += {0x00, char(0x90 | ch), char(40 + ch * 2 + k * 4 + step % 5), 80};
-    }
-    t += {char(0x81), 0x70};  // 240 ticks (an eighth note at 480 a quarter)
-    for (int ch = 0; ch < 16; ++ch) {
-      for (int k = 0; k < 3; ++k) t += {0x00, char(0x80 | ch), char(40 + ch * 2 + k * 4 + step % 5), 0};
-    }
+  for (int step = 0; step < 16; ++step) {
+    for (int ch = 0; ch < 16; ++ch) t += {0x00, char(0x90 | ch), char(40 + ch * 3 + step % 7), 80};
+    t += {char(0x83), 0x60};  // 480 ticks, a quarter note
+    for (int ch = 0; ch < 16; ++ch) t += {0x00, char(0x80 | ch), char(40 + ch * 3 + step % 7), 0};
   }
   t += {0x00, char(0xFF), 0x2F, 0x00};
   return "MThd" + be32(6) + std::string{0, 0, 0, 1, 1, char(0xE0)} + "MTrk" + be32(static_cast<uint32_t>(t.size())) + t;
