@@ -11,6 +11,7 @@
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
 #include "plugin/plugin_host.h"
+#include "sound/movie_player.h"
 #include "text/glyphs.h"
 
 namespace kv {
@@ -321,6 +322,7 @@ bool ClipToDisplay(const SpriteImage& display, const Rect& area, FrameRect& out)
 }
 
 void PresentFrameParts(Engine& e, const std::vector<FrameRect>& shown) {
+  if (PresentUnderMovie(e, shown)) return;  // a movie is shown over the game area
   const SpriteImage& d = e.scene.display_buffer;
   FrameView frame;
   frame.pixels = d.bitmap.bits.data();

@@ -18,6 +18,7 @@
 #include "script/loader.h"
 #include "script/script_error.h"
 #include "sound/sound.h"
+#include "sound/media_players.h"
 #include "text/text_display.h"
 
 namespace kv {
@@ -100,6 +101,7 @@ void DestroyMainWindow(Engine& e) {
 
 void FinishDestroy(Engine& e) {
   FlushDebugLog(e);
+  StopMediaPlayers(e, false);
   CloseCsvFile(e);
   FlushPersistentData(e);
   ShutdownSound(e);
@@ -111,6 +113,7 @@ void FinishDestroy(Engine& e) {
 }
 
 void RestartGame(Engine& e) {
+  StopMediaPlayers(e, false);
   CloseCsvFile(e);
   if (e.archive.mode) BuildArchiveIndex(e);
   e.req.save_point_enabled = true;

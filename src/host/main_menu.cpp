@@ -11,6 +11,7 @@
 #include "persist/persist_state.h"
 #include "persist/save_game.h"
 #include "script/reader.h"
+#include "sound/media_players.h"
 
 namespace kv {
 
@@ -262,9 +263,8 @@ void HandleMenuCommand(Engine& e, int command) {
     case menu::kVolumeDialog: ShowVolumeDialog(e); break;
     case menu::kTextSpeedDialog: ShowTextSpeedDialog(e); break;
     case menu::kAutoSpeedDialog: ShowAutoSpeedDialog(e); break;
-    // Starting and stopping the CD track belongs to the CD player, which arrives with sound.
-    case menu::kCdOn: h.cd_on = true; break;
-    case menu::kCdOff: h.cd_on = false; break;
+    case menu::kCdOn: CdMenuOn(e); break;
+    case menu::kCdOff: CdMenuOff(e); break;
     case menu::kReadSkipOn: h.read_skip = true; break;
     case menu::kReadSkipOff: h.read_skip = false; break;
     case menu::kReset:

@@ -7,6 +7,8 @@
 #include "host/shutdown.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
+#include "sound/media_players.h"
+#include "sound/movie_player.h"
 
 namespace kv {
 
@@ -92,12 +94,13 @@ void WindowTimerTick(Engine& e) {
   // Frees finished sound channels and follows the music. Looping wave and music files loop
   // in the mix by themselves, without the gap a restart would leave.
   SoundTimerTick(e);
+  MediaTimerTick(e);
 }
 
 bool WindowTimerHasWork(const Engine& e) {
   // Anything sounding may end, loop, fade or duck while time passes; the tick follows it.
   const SoundState& s = *e.sound;
-  if (s.music.playing) return true;
+  if (s.music.playing || MovieShowing(e)) return true;
   for (const ChannelState& ch : s.channels) {
     if (ch.playing) return true;
   }

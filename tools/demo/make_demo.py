@@ -15,6 +15,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from art import Canvas, alpha_layout, mix  # noqa: E402
 from sounds import write_sounds  # noqa: E402
+from media import make_media  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SOURCE = os.path.join(ROOT, "games", "demo", "script.txt")
@@ -258,6 +259,7 @@ def main():
                           ("doncur.bmp", False, True), ("doffcur.bmp", False, False)):
         page_button(up, lit).write_bmp(os.path.join(out, name))
     write_sounds(out)
+    make_media(out)
     return 0
 
 

@@ -1,0 +1,38 @@
+// Looking up the players' files.
+#include "sound/media_files.h"
+
+#include "archive/archive.h"
+#include "common/format.h"
+#include "common/messages.h"
+#include "host/engine.h"
+#include "script/script_error.h"
+
+namespace kv {
+
+std::shared_ptr<const MediaBytes> FindMediaFile(Engine& e, std::string_view name) {
+  if (name.empty()) return nullptr;
+  if (auto view = e.files.Map(name)) {
+    auto m = std::make_shared<MediaBytes>();
+    m->bytes = view->bytes();
+    m->owner = std::move(view);
+    if (e.modes.filelog) e.file_log.Add(std::string(name));
+    return m;
+  }
+  if (auto data = ReadResource(e, name)) {
+    if (e.modes.filelog) e.file_log.Add(std::string(name));
+    return MediaBytes::FromString(std::move(*data));
+  }
+  return nullptr;
+}
+
+void ReportMissingMediaFile(Engine& e, std::string_view name) {
+  if (!e.modes.noloaderror) ScriptError(e, msg::kTitleLoadError, FormatMessage(msg::kMsgCannotOpenFile, {name}));
+}
+
+std::shared_ptr<const MediaBytes> OpenMediaFile(Engine& e, std::string_view name) {
+  auto m = FindMediaFile(e, name);
+  if (m == nullptr) ReportMissingMediaFile(e, name);
+  return m;
+}
+
+}  // namespace kv
