@@ -6,6 +6,7 @@
 #include "archive/archive.h"
 #include "common/messages.h"
 #include "graphics/compositor.h"
+#include "graphics/effects.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
 #include "host/window_proc.h"
@@ -53,6 +54,7 @@ void InitialisationCycle(Engine& e) {
   // persistent data.
   e.vars.ClearGlobals();
   e.vars.ClearAliasesAndArrays();
+  ResetEffectTable(e);
   e.req.define_reset = false;
   ScanLabels(e);
   ExecutorLoop(e, Pass::kDefine);
@@ -103,6 +105,7 @@ void RestartGame(Engine& e) {
   ResetSceneForRestart(e);
   ResetTextWindowForRestart(e);
   ResetWaitsForRestart(e);
+  ResetEffectSpeed(e);
   e.vars.ClearLocals();
   GotoLabel(e, "start");
   e.stack.depth = 0;
