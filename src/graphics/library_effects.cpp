@@ -71,6 +71,26 @@ LibraryEffect::LibraryEffect(LibraryKind kind, std::string_view params, const Re
     params_.push_back(value);
     i = end + 1;
   }
+  const int w = Width(area), h = Height(area);
+  if (w <= 0 || h <= 0) return;
+  if (kind == LibraryKind::kWhirl) {
+    per_pixel_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        per_pixel_[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(std::hypot(x - cx, y - cy));
+      }
+    }
+  } else if (kind == LibraryKind::kSnow) {
+    // Grains of 2 x 2 pixels, each switching at its own moment.
+    per_pixel_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const uint32_t gx = static_cast<uint32_t>((area.left + x) / 2), gy = static_cast<uint32_t>((area.top + y) / 2);
+        per_pixel_[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(Hash(gx * 73856093U ^ gy * 19349663U));
+      }
+    }
+  }
 }
 
 int LibraryEffect::Param(size_t index, int fallback, int low, int high) const {
@@ -126,18 +146,32 @@ void LibraryEffect::Cascade(const SpriteImage& old, const SpriteImage& next, Spr
   const int line = Param(0, 4, 1, 64);
   const double p = static_cast<double>(progress) / kProgressOne;
   const int h = Height(r);
+  std::vector<int> cover;  // lines of the new picture each band shows so far
   for (int x0 = r.left, band = 0; x0 <= r.right; x0 += line, ++band) {
-    const int w = std::min(line, r.right + 1 - x0);
     const double delay = 0.45 * Hash01(static_cast<uint32_t>(band));
     const double u = std::clamp((p - delay) / 0.55, 0.0, 1.0);
-    const int cover = static_cast<int>(u * u * h);
-    for (int y = 0; y < h; ++y) {
-      if (y < cover) {
-        CopySpan(next, out, x0, r.top + y + h - cover, x0, r.top + y, w);
-      } else {
-        CopySpan(old, out, x0, r.top + y, x0, r.top + y, w);
-      }
+    cover.push_back(static_cast<int>(u * u * h));
+  }
+  for (int y = 0; y < h; ++y) {
+    uint8_t* to = out.bitmap.Row(r.top + y);
+    const uint8_t* from_old = old.bitmap.Row(r.top + y);
+    // Neighbouring bands that take the same source line are copied in one go.
+    const uint8_t* run_from = nullptr;
+    int run_left = r.left;
+    auto flush = [&](int end) {
+      const size_t at = static_cast<size_t>(run_left) * 3;
+      if (run_from != nullptr) std::memcpy(to + at, run_from + at, static_cast<size_t>(end - run_left) * 3);
+    };
+    size_t band = 0;
+    for (int x0 = r.left; x0 <= r.right; x0 += line, ++band) {
+      const int c = cover[band];
+      const uint8_t* from = y < c ? next.bitmap.Row(r.top + y + h - c) : from_old;
+      if (from == run_from) continue;
+      flush(x0);
+      run_from = from;
+      run_left = x0;
     }
+    flush(r.right + 1);
   }
 }
 
@@ -147,35 +181,46 @@ void LibraryEffect::Whirl(const SpriteImage& old, const SpriteImage& next, Sprit
   const Rect& r = area_;
   const double p = static_cast<double>(progress) / kProgressOne;
   const double twist = Param(0, 540, 0, 3600) * kPi / 180.0;
-  const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
-  const double radius = std::sqrt(Width(r) * Width(r) / 4.0 + Height(r) * Height(r) / 4.0) + 1.0;
+  const int w = Width(r), h = Height(r);
+  const double radius = std::hypot(w / 2.0, h / 2.0) + 1.0;
   const int weight = static_cast<int>(p * p * (3 - 2 * p) * 255);
-  // The turn depends on the distance only: one sine and cosine per whole pixel of distance.
+  const auto& table = MulTable::Get().v;
+  const uint8_t* mul_new = table[weight];
+  const uint8_t* mul_old = table[255 - weight];
+  // The turn depends on the distance only: a sine and cosine (16.16 fixed point) per whole pixel
+  // of distance, for the old picture turning away and the new one turning into place.
   const int steps = static_cast<int>(radius) + 2;
-  std::vector<double> old_cos(static_cast<size_t>(steps)), old_sin(old_cos.size()), new_cos(old_cos.size()),
-      new_sin(old_cos.size());
+  std::vector<int32_t> turns(static_cast<size_t>(steps) * 4);
   for (int d = 0; d < steps; ++d) {
     const double f = std::max(0.0, 1.0 - d / radius);
     const double a_old = p * twist * f * f, a_new = -(1.0 - p) * twist * f * f;
-    old_cos[static_cast<size_t>(d)] = std::cos(a_old);
-    old_sin[static_cast<size_t>(d)] = std::sin(a_old);
-    new_cos[static_cast<size_t>(d)] = std::cos(a_new);
-    new_sin[static_cast<size_t>(d)] = std::sin(a_new);
+    int32_t* t = &turns[static_cast<size_t>(d) * 4];
+    t[0] = static_cast<int32_t>(std::lround(std::cos(a_old) * 65536));
+    t[1] = static_cast<int32_t>(std::lround(std::sin(a_old) * 65536));
+    t[2] = static_cast<int32_t>(std::lround(std::cos(a_new) * 65536));
+    t[3] = static_cast<int32_t>(std::lround(std::sin(a_new) * 65536));
   }
-  auto sample = [&](const SpriteImage& image, double dx, double dy, double c, double s) {
-    const int x = std::clamp(static_cast<int>(std::lround(cx + dx * c - dy * s)), r.left, r.right);
-    const int y = std::clamp(static_cast<int>(std::lround(cy + dx * s + dy * c)), r.top, r.bottom);
+  // Coordinates relative to the centre in half pixels, so that even sizes turn about the middle.
+  const int64_t cx2 = r.left + r.right, cy2 = r.top + r.bottom;
+  auto sample = [&](const SpriteImage& image, int64_t dx2, int64_t dy2, int32_t c, int32_t s) {
+    const int64_t x2 = cx2 + ((dx2 * c - dy2 * s) >> 16), y2 = cy2 + ((dx2 * s + dy2 * c) >> 16);
+    const int x = std::clamp(static_cast<int>((x2 + 1) >> 1), r.left, r.right);
+    const int y = std::clamp(static_cast<int>((y2 + 1) >> 1), r.top, r.bottom);
     return PixelAt(image, x, y);
   };
   for (int y = r.top; y <= r.bottom; ++y) {
     uint8_t* row = out.bitmap.Row(y);
-    const double dy = y - cy;
+    const int64_t dy2 = 2 * int64_t{y} - cy2;
+    const uint16_t* distance = &per_pixel_[static_cast<size_t>(y - r.top) * static_cast<size_t>(w)];
     for (int x = r.left; x <= r.right; ++x) {
-      const double dx = x - cx;
-      const size_t d = static_cast<size_t>(std::sqrt(dx * dx + dy * dy));
-      const uint8_t* a = sample(next, dx, dy, new_cos[d], new_sin[d]);
-      const uint8_t* b = sample(old, dx, dy, old_cos[d], old_sin[d]);
-      BlendPixel(row + static_cast<size_t>(x) * 3, a, b, weight);
+      const int64_t dx2 = 2 * int64_t{x} - cx2;
+      const int32_t* t = &turns[static_cast<size_t>(distance[x - r.left]) * 4];
+      const uint8_t* a = sample(next, dx2, dy2, t[2], t[3]);
+      const uint8_t* b = sample(old, dx2, dy2, t[0], t[1]);
+      uint8_t* o = row + static_cast<size_t>(x) * 3;
+      o[0] = static_cast<uint8_t>(mul_new[a[0]] + mul_old[b[0]]);
+      o[1] = static_cast<uint8_t>(mul_new[a[1]] + mul_old[b[1]]);
+      o[2] = static_cast<uint8_t>(mul_new[a[2]] + mul_old[b[2]]);
     }
   }
 }
@@ -222,18 +267,20 @@ void LibraryEffect::Snow(const SpriteImage& old, const SpriteImage& next, Sprite
   const int flakes = Param(0, 400, 0, 5000);
   const double p = static_cast<double>(progress) / kProgressOne;
   const uint32_t reveal = static_cast<uint32_t>(progress);
+  const int w = Width(r), h = Height(r);
   for (int y = r.top; y <= r.bottom; ++y) {
     uint8_t* row = out.bitmap.Row(y);
     const uint8_t* n = next.bitmap.Row(y);
     const uint8_t* o = old.bitmap.Row(y);
+    const uint16_t* moment = &per_pixel_[static_cast<size_t>(y - r.top) * static_cast<size_t>(w)];
     for (int x = r.left; x <= r.right; ++x) {
-      // Grains of 2 x 2 pixels, each switching at its own moment.
-      const uint32_t grain = Hash(static_cast<uint32_t>(x / 2) * 73856093U ^ static_cast<uint32_t>(y / 2) * 19349663U);
-      const uint8_t* from = (grain & 0xFFFF) < reveal ? n : o;
-      std::memcpy(row + static_cast<size_t>(x) * 3, from + static_cast<size_t>(x) * 3, 3);
+      const uint8_t* from = moment[x - r.left] < reveal ? n : o;
+      const size_t i = static_cast<size_t>(x) * 3;
+      row[i] = from[i];
+      row[i + 1] = from[i + 1];
+      row[i + 2] = from[i + 2];
     }
   }
-  const int w = Width(r), h = Height(r);
   for (int i = 0; i < flakes; ++i) {
     const uint32_t k = static_cast<uint32_t>(i);
     if (Hash01(k * 3 + 1) < p * p) continue;  // melted

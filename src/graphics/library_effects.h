@@ -40,6 +40,9 @@ class LibraryEffect {
   LibraryKind kind_;
   std::vector<int> params_;
   Rect area_;
+  // Worked out once per effect, one entry per pixel of the area: the whirl's distance from the
+  // centre, and the moment (0 ... 65535) at which each grain of the snow effect turns new.
+  std::vector<uint16_t> per_pixel_;
 };
 
 }  // namespace kv::fx

@@ -65,8 +65,9 @@ Census Frame(fx::LibraryKind kind, std::string_view params, const Rect& area, in
 }
 
 TEST(LibraryEffects, StartAtTheOldPictureEndAtTheNewAndStayInTheirArea) {
-  const Rect area{20, 10, 299, 229};
-  const int pixels = 280 * 220;
+  // An area whose width is not a multiple of the cascade's lines or the pieces.
+  const Rect area{21, 10, 298, 229};
+  const int pixels = 278 * 220;
   const fx::LibraryKind kinds[] = {fx::LibraryKind::kBreakup, fx::LibraryKind::kCascade, fx::LibraryKind::kWhirl,
                                    fx::LibraryKind::kTravellingWave, fx::LibraryKind::kSnow};
   for (fx::LibraryKind kind : kinds) {

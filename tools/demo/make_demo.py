@@ -12,7 +12,7 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from art import Canvas, alpha_layout, mix  # noqa: E402
+from art import Canvas, alpha_layout, clamp01, mix  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SOURCE = os.path.join(ROOT, "games", "demo", "script.txt")
@@ -216,6 +216,21 @@ def cursor_cells(page, size=20, count=3):
     return out
 
 
+def wipe_mask(w=800, h=600):
+    """A grey mask for the soft mask wipe: a spiral, so that the new scene opens from the centre
+    and sweeps round (darker pixels change first)."""
+    out = Canvas(w, h)
+    cx, cy, reach = w / 2, h / 2, math.hypot(w / 2, h / 2)
+    for y in range(h):
+        row = out.px[y]
+        for x in range(w):
+            r = math.hypot(x - cx, y - cy) / reach
+            turn = (math.atan2(y - cy, x - cx) / (2 * math.pi)) % 1.0
+            grey = int(round(255 * clamp01(0.75 * r + 0.25 * turn)))
+            row[x * 3:x * 3 + 3] = [grey] * 3
+    return out
+
+
 def main():
     if len(sys.argv) != 2:
         print("usage: make_demo.py OUTPUT_FOLDER", file=sys.stderr)
@@ -232,6 +247,7 @@ def main():
     for name, draw in pictures.items():
         draw().write_png(os.path.join(out, name))
     sparkle_cells().write_bmp(os.path.join(out, "star.bmp"))
+    wipe_mask().write_bmp(os.path.join(out, "wipe_mask.bmp"))
     cursor_cells(False).write_bmp(os.path.join(out, "cursor0.bmp"))
     cursor_cells(True).write_bmp(os.path.join(out, "cursor1.bmp"))
     return 0
