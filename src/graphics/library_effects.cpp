@@ -81,15 +81,6 @@ LibraryEffect::LibraryEffect(LibraryKind kind, std::string_view params, const Re
         per_pixel_[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(std::hypot(x - cx, y - cy));
       }
     }
-  } else if (kind == LibraryKind::kSnow) {
-    // Grains of 2 x 2 pixels, each switching at its own moment.
-    per_pixel_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const uint32_t gx = static_cast<uint32_t>((area.left + x) / 2), gy = static_cast<uint32_t>((area.top + y) / 2);
-        per_pixel_[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(Hash(gx * 73856093U ^ gy * 19349663U));
-      }
-    }
   }
 }
 
@@ -260,32 +251,35 @@ void LibraryEffect::TravellingWave(const SpriteImage& old, const SpriteImage& ne
   }
 }
 
-// Snow falls over the picture while the new one settles in grain by grain; the flakes thin out
-// and are gone at the end.
+// Snow: a flurry thickens into a white haze over the old picture, the new one shows through
+// as the haze lifts, and the flakes thin out and are gone at the end.
 void LibraryEffect::Snow(const SpriteImage& old, const SpriteImage& next, SpriteImage& out, int progress) const {
   const Rect& r = area_;
   const int flakes = Param(0, 400, 0, 5000);
   const double p = static_cast<double>(progress) / kProgressOne;
-  const uint32_t reveal = static_cast<uint32_t>(progress);
-  const int w = Width(r), h = Height(r);
+  const double swell = std::sin(kPi * p);
+  const int fade = static_cast<int>(p * p * (3 - 2 * p) * 255);  // new over old
+  const int haze = static_cast<int>(0.7 * swell * 255);          // white over both
+  const auto& table = MulTable::Get().v;
+  const uint8_t* mul_new = table[fade];
+  const uint8_t* mul_old = table[255 - fade];
+  const uint8_t* mul_clear = table[255 - haze];
+  const int white = table[haze][255];
   for (int y = r.top; y <= r.bottom; ++y) {
     uint8_t* row = out.bitmap.Row(y);
     const uint8_t* n = next.bitmap.Row(y);
     const uint8_t* o = old.bitmap.Row(y);
-    const uint16_t* moment = &per_pixel_[static_cast<size_t>(y - r.top) * static_cast<size_t>(w)];
-    for (int x = r.left; x <= r.right; ++x) {
-      const uint8_t* from = moment[x - r.left] < reveal ? n : o;
-      const size_t i = static_cast<size_t>(x) * 3;
-      row[i] = from[i];
-      row[i + 1] = from[i + 1];
-      row[i + 2] = from[i + 2];
+    for (size_t i = static_cast<size_t>(r.left) * 3, end = static_cast<size_t>(r.right + 1) * 3; i < end; ++i) {
+      row[i] = static_cast<uint8_t>(mul_clear[mul_new[n[i]] + mul_old[o[i]]] + white);
     }
   }
+  const int w = Width(r), h = Height(r);
+  const double shown = (1.0 - p * p * p * p) * (0.35 + 0.65 * swell);  // share of the flakes falling now
   for (int i = 0; i < flakes; ++i) {
     const uint32_t k = static_cast<uint32_t>(i);
-    if (Hash01(k * 3 + 1) < p * p) continue;  // melted
+    if (Hash01(k * 3 + 1) >= shown) continue;
     const double speed = 1.0 + 2.0 * Hash01(k * 5 + 2);
-    const int size = 2 + static_cast<int>(Hash(k) & 1);
+    const int size = 2 + static_cast<int>(Hash(k) % 3);
     const double fall = std::fmod(Hash01(k * 11 + 5) * (h + size) + p * speed * h, static_cast<double>(h + size));
     const int fy = r.top + static_cast<int>(fall) - size;
     const int fx = r.left + static_cast<int>(Hash01(k * 13 + 7) * w + 8 * std::sin(p * 6 * kPi + Hash01(k) * 2 * kPi));

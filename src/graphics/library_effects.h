@@ -40,8 +40,7 @@ class LibraryEffect {
   LibraryKind kind_;
   std::vector<int> params_;
   Rect area_;
-  // Worked out once per effect, one entry per pixel of the area: the whirl's distance from the
-  // centre, and the moment (0 ... 65535) at which each grain of the snow effect turns new.
+  // The whirl's distance from the centre for each pixel of the area, worked out once.
   std::vector<uint16_t> per_pixel_;
 };
 

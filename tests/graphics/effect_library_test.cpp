@@ -92,7 +92,7 @@ TEST(LibraryEffects, StartAtTheOldPictureEndAtTheNewAndStayInTheirArea) {
 
 TEST(LibraryEffects, PiecesAndLinesRevealMoreAsTimeGoesOn) {
   const Rect area{0, 0, kFxW - 1, kFxH - 1};
-  for (fx::LibraryKind kind : {fx::LibraryKind::kBreakup, fx::LibraryKind::kCascade, fx::LibraryKind::kSnow}) {
+  for (fx::LibraryKind kind : {fx::LibraryKind::kBreakup, fx::LibraryKind::kCascade}) {
     int previous = -1;
     for (int step = 1; step <= 7; ++step) {
       const Census c = Frame(kind, "", area, fx::kProgressOne * step / 8);
