@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/messages.h"
 #include "graphics/compositor.h"
@@ -430,13 +431,21 @@ void PlayEffectParam(Engine& e) {
   PlayEffect(e, type, duration, mask, &area, number);
 }
 
-void PlayWindowEffect(Engine& e, const Rect& area) {
+void PlayWindowEffect(Engine& e, const Rect& area, bool keep_pending) {
   Scene& s = e.scene;
   if (area.Empty()) return;
   const std::string mask = s.window_effect_mask;
+  const bool was_dirty = s.dirty_set;
+  const Rect dirty = s.dirty;
+  const std::vector<Rect> parts = s.dirty_parts;
   // The text window comes and goes with every page: only a real transition is worth a line in
   // the transcript.
   PlayEffect(e, s.window_effect, s.window_effect_duration, mask, &area, s.window_effect, s.window_effect != 1);
+  if (keep_pending && was_dirty) {
+    s.dirty_set = true;
+    s.dirty = dirty;
+    s.dirty_parts = parts;
+  }
 }
 
 void ResetEffectTable(Engine& e) { e.effects->table = EffectState().table; }

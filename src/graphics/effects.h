@@ -22,8 +22,9 @@ void PlayEffect(Engine& e, int32_t type, int32_t duration_ms, std::string_view m
 // DirtyRect and plays the effect; 0 leaves the change for a later presentation.
 void PlayEffectParam(Engine& e);
 
-// The text window's show and hide transition (`windoweffect`) over `area`.
-void PlayWindowEffect(Engine& e, const Rect& area);
+// The text window's show and hide transition (`windoweffect`) over `area`. `keep_pending`:
+// changes elsewhere that wait for a presentation keep waiting instead of being forgotten.
+void PlayWindowEffect(Engine& e, const Rect& area, bool keep_pending = false);
 
 // The effect table back to its start (every number undefined but 0 and 1).
 void ResetEffectTable(Engine& e);

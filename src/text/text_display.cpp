@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "common/messages.h"
 #include "common/sjis.h"
@@ -614,17 +613,8 @@ void ShowTextWindow(Engine& e, int enlarge) {
   // Drawing the background marks the window as shown; it is not drawn while textmode is 0.
   if (t.textmode != 0 && !ClampedWindowRect(e).Empty()) t.window_shown = true;
   Compose(e, nullptr);
-  // Only the window is shown here; changes waiting elsewhere stay waiting for their own
-  // presentation instead of being forgotten.
-  const bool was_dirty = e.scene.dirty_set;
-  const Rect dirty = e.scene.dirty;
-  const std::vector<Rect> parts = e.scene.dirty_parts;
-  PlayWindowEffect(e, EnlargedWindowRect(e, enlarge));
-  if (was_dirty) {
-    e.scene.dirty_set = true;
-    e.scene.dirty = dirty;
-    e.scene.dirty_parts = parts;
-  }
+  // Only the window is shown here; changes waiting elsewhere stay waiting.
+  PlayWindowEffect(e, EnlargedWindowRect(e, enlarge), true);
 }
 
 void HideTextWindowForPictures(Engine& e, bool standing_picture_command) {

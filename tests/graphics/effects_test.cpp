@@ -280,15 +280,16 @@ TEST(EffectScene, PrintZeroWaitsAndMosaicsChain) {
 
 TEST(EffectScene, TextWindowShowsAndHidesWithItsEffect) {
   EngineHarness h;
-  h.File("0.txt", u8";mode320\n*define\ngame\n*start\nwindoweffect 10,500\nあ\nbg white,1\nend\n");
+  h.File("0.txt", u8";mode320\n*define\ngame\n*start\nwindoweffect 10,500\nあ\ntexthide\nbg white,1\nend\n");
   RunResult r = h.Run();
   ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.message);
-  // Shown with the cross-fade, hidden with it before the background changes, then bg's own.
+  // Shown with the cross-fade, its text hidden with it, the window hidden with it before the
+  // background changes, then bg's own.
   std::vector<int64_t> types;
   for (const ObservedEvent& ev : h.platform().events()) {
     if (ev.name == "effect") types.push_back(std::get<int64_t>(ev.fields[1].value));
   }
-  EXPECT_EQ(types, (std::vector<int64_t>{10, 10, 1}));
+  EXPECT_EQ(types, (std::vector<int64_t>{10, 10, 10, 1}));
 }
 
 }  // namespace
