@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "graphics/compositor.h"
+#include "graphics/effect_frames.h"
+#include "graphics/effect_kernels.h"
 #include "graphics/effect_state.h"
 #include "graphics/effects.h"
+#include "graphics/image_loader.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
@@ -85,6 +88,23 @@ void BM_Effect(benchmark::State& state) {
   state.SetLabel("type " + std::to_string(type));
 }
 BENCHMARK(BM_Effect)->DenseRange(2, 18)->Arg(90)->Unit(benchmark::kMillisecond);
+
+// The soft mask wipe's dearest frame: the threshold at 255, where every pixel whose mask is
+// above 0 is being blended (the average over a whole wipe is lower).
+void BM_SoftMaskBusiestFrame(benchmark::State& state) {
+  EffectBench bench;
+  SpriteImage mask, old = bench.e.scene.display_buffer, work = bench.e.scene.display_buffer;
+  LoadImage(bench.e, mask, "mask.bmp");
+  fx::TileMask(mask, work);
+  std::vector<uint8_t> finished(static_cast<size_t>(kW) * kH, 0);
+  const Rect all{0, 0, kW - 1, kH - 1};
+  for (auto _ : state) {
+    fx::SoftMaskFrame(bench.e.scene.scene_buffer, old, bench.e.scene.display_buffer, work, finished, all, 255);
+    fx::Show(bench.e, bench.e.scene.display_buffer, all);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SoftMaskBusiestFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_LibraryEffect(benchmark::State& state) {
   static const char* const kNames[] = {"breakup.dll", "cascade.dll", "whirl.dll", "trvswave.dll", "snow.dll"};
