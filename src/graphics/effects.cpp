@@ -360,6 +360,11 @@ void PlayEffect(Engine& e, int32_t type, int32_t duration_ms, std::string_view m
     fx::EnsureScreenPicture(e, st.work);
     fx::EnsureScreenPicture(e, st.old);
   }
+  // The slides and the sharpening mosaic show all of SceneBuffer, and all of it becomes the new
+  // picture, not just the rectangle (no part of the window is left scrolled or coarse): compose
+  // all of it first, so that nothing drawn straight into the display (text) is lost.
+  const bool whole_screen = WholeScreen(type) || type == 17;
+  if (whole_screen) Compose(e, nullptr);
   switch (type) {
     case 2:
     case 3:
@@ -386,10 +391,7 @@ void PlayEffect(Engine& e, int32_t type, int32_t duration_ms, std::string_view m
     AddDirtyAll(e);
     return;
   }
-  // The slides and the sharpening mosaic change the whole window: all of it becomes the new
-  // picture, not just the rectangle, so no part of the window is left scrolled or coarse.
-  const Rect final_area = WholeScreen(type) || type == 17 ? fx::Screen(e) : r;
-  ShowArea(e, final_area);
+  ShowArea(e, whole_screen ? fx::Screen(e) : r);
   if (type != 1) SleepAfterEffect(e);
 }
 

@@ -292,5 +292,31 @@ TEST(EffectScene, TextWindowShowsAndHidesWithItsEffect) {
   EXPECT_EQ(types, (std::vector<int64_t>{10, 10, 10, 1}));
 }
 
+// A slide moves the whole screen, and afterwards all of it is the new picture: text drawn since
+// the last composition stays, as it does after an instant change.
+TEST(EffectScene, WholeScreenTypesKeepTheTextOnTheScreen) {
+  auto final_frame = [](const std::string& effect) {
+    EngineHarness h;
+    h.RawFile("p.bmp", Bmp24(8, 8, [](int, int) { return 0x00ff00u; }));
+    h.File("0.txt",
+           u8";mode320\n*define\ngame\n*start\nerasetextwindow 0\nbg #203040,1\nあいうえお\nlsp 1,\":c;p.bmp\",4,4\n" +
+               effect + "\nend\n");
+    RunResult r = h.Run();
+    EXPECT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.message);
+    return LastFrame(h);
+  };
+  const Picture instant = final_frame("print 1");
+  // Text shows in the window (the sprite did not hide it).
+  int lit = 0;
+  for (int y = 16; y < 42; ++y) {
+    for (int x = 21; x < 150; ++x) lit += instant.At(x, y) != instant.At(20, 15);
+  }
+  ASSERT_GT(lit, 20);
+  for (const char* effect : {"print 11,160", "print 14,160", "print 17,100"}) {
+    const Picture slid = final_frame(effect);
+    EXPECT_EQ(slid.pixels, instant.pixels) << effect;
+  }
+}
+
 }  // namespace
 }  // namespace kv::testing
