@@ -5,6 +5,7 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "graphics/compositor.h"
+#include "graphics/effects.h"
 #include "graphics/image_loader.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
@@ -67,21 +68,6 @@ int32_t ReadColourParam(Engine& e) {
     v = v << 4 | d;
   }
   return v;
-}
-
-// The effect part: a number, optionally "," duration and "," mask file. Transitions arrive
-// later; until then every effect above 0 shows the change at once.
-void PlayEffectParam(Engine& e) {
-  const int32_t effect = ReadNumber(e);
-  if (NextIsComma(e)) {
-    ExpectComma(e);
-    ReadNumber(e);  // duration
-    if (NextIsComma(e)) {
-      ExpectComma(e);
-      ReadString(e);  // mask picture
-    }
-  }
-  PresentDirty(e, effect);
 }
 
 // The slot a standing-picture letter names: 0, 1, 2, or -1.
@@ -232,7 +218,8 @@ void cmd_windoweffect(Engine& e) {
   if (s.window_effect != 1 && NextIsComma(e)) {
     ExpectComma(e);
     s.window_effect_duration = ReadNumber(e);
-    if ((s.window_effect == 15 || s.window_effect == 18) && NextIsComma(e)) {
+    // The mask picture of the mask wipes, or the library of type 99.
+    if ((s.window_effect == 15 || s.window_effect == 18 || s.window_effect == 99) && NextIsComma(e)) {
       ExpectComma(e);
       s.window_effect_mask = ReadString(e);
     }

@@ -33,9 +33,9 @@ void PresentDisplayAreas(Engine& e, std::span<const Rect> areas);
 inline void PresentDisplayArea(Engine& e, const Rect& area) { PresentDisplayAreas(e, std::span<const Rect>(&area, 1)); }
 // Forgets DirtyRect (a transition that presented it).
 void ClearDirty(Engine& e);
-// Composes DirtyRect and shows it at once (transitions other than 0 and 1 arrive later and
-// show their change at once until then); DirtyRect is empty afterwards. Effect 0 leaves the
-// change for the next presentation.
+// Composes DirtyRect and shows it at once (the instant transition, part by part); DirtyRect is
+// empty afterwards. Effect 0 leaves the change for the next presentation. Other transitions go
+// through PlayEffect (graphics/effects.h).
 void PresentDirty(Engine& e, int effect);
 
 // Advances sprite and standing-picture animations; recomposes and shows what changed.

@@ -1,8 +1,47 @@
 // State of transition effects, shakes and effect libraries.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "graphics/picture.h"
+
 namespace kv {
 
-struct EffectState {};
+constexpr int kEffectCount = 256;
+constexpr int32_t kEffectUndefined = -1;
+constexpr uint32_t kDefaultEffectBlankMs = 30;
+
+// One numbered effect as `effect` defined it.
+struct EffectEntry {
+  int32_t type = kEffectUndefined;
+  int32_t duration_ms = 0;
+  std::string mask;  // mask picture (types 15 and 18)
+};
+
+struct EffectState {
+  EffectState() {
+    table[0].type = 0;  // nothing now
+    table[1].type = 1;  // instant
+  }
+
+  std::array<EffectEntry, kEffectCount> table{};
+  int32_t speed = 0;                          // `seteffectspeed`: 0 normal, 1 halved, 2 instant
+  bool cut = false;                           // `effectcut`: skipping makes effects instant
+  uint32_t blank_ms = kDefaultEffectBlankMs;  // `effectblank`: the pause after an effect
+
+  // Work pictures, screen-size, made on first use.
+  SpriteImage window;          // what the window shows while an effect draws straight into it
+  SpriteImage work;            // WorkBuffer: cross-fade output, tiled masks, the white-out zoom
+  SpriteImage old;             // the old picture (soft mask wipe, mosaics, library effects)
+  std::vector<uint8_t> flags;  // soft mask wipe: pixels already finished
+
+  // A script error or the end of the engine raised while an effect library was calling back;
+  // rethrown once the library returns.
+  std::exception_ptr library_exception;
+};
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include "common/messages.h"
 #include "debug/trace.h"
 #include "graphics/compositor.h"
+#include "graphics/effects.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
 #include "host/window_proc.h"
@@ -56,6 +57,7 @@ void InitialisationCycle(Engine& e) {
   InitSceneSurfaces(e);
   LoadGlobals(e);
   e.vars.ClearAliasesAndArrays();
+  ResetEffectTable(e);
   e.req.define_reset = false;
   ScanLabels(e);
   ExecutorLoop(e, Pass::kDefine);
@@ -124,6 +126,7 @@ void RestartGame(Engine& e) {
   ResetSceneForRestart(e);
   ResetTextWindowForRestart(e);
   ResetWaitsForRestart(e);
+  ResetEffectSpeed(e);
   e.vars.ClearLocals();
   GotoLabel(e, "start");
   e.stack.depth = 0;

@@ -2,6 +2,7 @@
 // fonts, ruby, automatic waits and the text subroutines.
 #include "common/messages.h"
 #include "graphics/compositor.h"
+#include "graphics/effects.h"
 #include "graphics/image_loader.h"
 #include "host/engine.h"
 #include "script/dispatch.h"
@@ -139,7 +140,10 @@ void cmd_textmode(Engine& e) {
 
 void SetTextHidden(Engine& e, bool hidden) {
   e.text.text_hidden = hidden;
-  RedrawWindowArea(e, 1);
+  const Rect r = EnlargedWindowRect(e, 1);
+  if (r.Empty()) return;
+  Compose(e, &r);
+  PlayWindowEffect(e, r, true);
 }
 
 void cmd_texthide(Engine& e) { SetTextHidden(e, true); }

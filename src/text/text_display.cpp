@@ -8,6 +8,7 @@
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "graphics/compositor.h"
+#include "graphics/effects.h"
 #include "host/engine.h"
 #include "host/window_proc.h"
 #include "input/waits.h"
@@ -31,12 +32,6 @@ constexpr char kFullWidthSpace[] = "\x81\x40";
 int MenuSpeed(const TextWindow& t) { return t.menu_speeds[std::clamp(t.menu_speed_index, 0, 2)]; }
 int CurrentSpeed(const TextWindow& t) { return t.speed == -1 ? MenuSpeed(t) : t.speed; }
 bool IsInstant(const TextWindow& t) { return t.speed == 0 || (t.speed == -1 && MenuSpeed(t) == 0); }
-
-// The window's show and hide effect. Transitions other than the instant one arrive later; until
-// then the change is shown at once whatever `windoweffect` says.
-void RunWindowEffect(Engine& e, const Rect& area) {
-  if (!area.Empty()) ShowArea(e, area);
-}
 
 // Pen arithmetic runs in 64 bits: `locate` and `setwindow` take any number, and a position far
 // outside the screen must end in the window error, not in an overflow.
@@ -606,8 +601,12 @@ void HideTextWindow(Engine& e, bool force) {
   e.scene.window_in_scene = false;
   const Rect r = EnlargedWindowRect(e, 2);
   if (r.Empty()) return;
-  Compose(e, &r);
-  RunWindowEffect(e, r);
+  // The window's area joins what else is waiting to be shown, and all of it goes with the
+  // window effect.
+  AddDirty(e, r.left, r.top, r.right, r.bottom);
+  const Rect area = e.scene.dirty;
+  Compose(e, &area);
+  PlayWindowEffect(e, area);
 }
 
 void ShowTextWindow(Engine& e, int enlarge) {
@@ -616,7 +615,8 @@ void ShowTextWindow(Engine& e, int enlarge) {
   // Drawing the background marks the window as shown; it is not drawn while textmode is 0.
   if (t.textmode != 0 && !ClampedWindowRect(e).Empty()) t.window_shown = true;
   Compose(e, nullptr);
-  RunWindowEffect(e, EnlargedWindowRect(e, enlarge));
+  // Only the window is shown here; changes waiting elsewhere stay waiting.
+  PlayWindowEffect(e, EnlargedWindowRect(e, enlarge), true);
 }
 
 void HideTextWindowForPictures(Engine& e, bool standing_picture_command) {

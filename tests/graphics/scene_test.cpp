@@ -127,7 +127,7 @@ TEST(SceneSprites, EffectZeroWaitsForTheNextPresentation) {
   Commands(h, "lsp 1,\":c;p.bmp\",0,0\nbg #00ff00,0\n");
   EXPECT_EQ(h.platform.present_count(), before);
   EXPECT_TRUE(h.engine.scene.dirty_set);
-  Commands(h, "print 10\n");  // transitions arrive later: any effect above 1 shows at once
+  Commands(h, "print 1\n");
   EXPECT_EQ(h.platform.present_count(), before + 1);
   FrameView f = h.platform.LastFrame();
   EXPECT_EQ(f.pixels[static_cast<size_t>(f.height - 1) * static_cast<size_t>(f.stride)], 0xff);  // the sprite

@@ -13,7 +13,7 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from art import Canvas, alpha_layout, mix  # noqa: E402
+from art import Canvas, alpha_layout, clamp01, mix  # noqa: E402
 from sounds import write_sounds  # noqa: E402
 from media import make_media  # noqa: E402
 
@@ -237,6 +237,21 @@ def page_button(up, lit, w=28, h=18):
     return out
 
 
+def wipe_mask(w=800, h=600):
+    """A grey mask for the soft mask wipe: a spiral, so that the new scene opens from the centre
+    and sweeps round (darker pixels change first)."""
+    out = Canvas(w, h)
+    cx, cy, reach = w / 2, h / 2, math.hypot(w / 2, h / 2)
+    for y in range(h):
+        row = out.px[y]
+        for x in range(w):
+            r = math.hypot(x - cx, y - cy) / reach
+            turn = (math.atan2(y - cy, x - cx) / (2 * math.pi)) % 1.0
+            grey = int(round(255 * clamp01(0.75 * r + 0.25 * turn)))
+            row[x * 3:x * 3 + 3] = [grey] * 3
+    return out
+
+
 def main():
     if len(sys.argv) != 2:
         print("usage: make_demo.py OUTPUT_FOLDER", file=sys.stderr)
@@ -253,6 +268,7 @@ def main():
     for name, draw in pictures.items():
         draw().write_png(os.path.join(out, name))
     sparkle_cells().write_bmp(os.path.join(out, "star.bmp"))
+    wipe_mask().write_bmp(os.path.join(out, "wipe_mask.bmp"))
     cursor_cells(False).write_bmp(os.path.join(out, "cursor0.bmp"))
     cursor_cells(True).write_bmp(os.path.join(out, "cursor1.bmp"))
     for name, up, lit in (("uoncur.bmp", True, True), ("uoffcur.bmp", True, False),

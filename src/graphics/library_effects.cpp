@@ -1,0 +1,294 @@
+// The built-in library effects. Every frame is a pure function of the progress, so a frame at a
+// given time is the same however fast the machine is; random-looking choices come from a hash
+// of the piece, band or flake number.
+#include "graphics/library_effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "graphics/pixel_ops.h"
+
+namespace kv::fx {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+uint32_t Hash(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  x ^= x >> 16;
+  return x;
+}
+
+// A fraction in [0, 1) for a number.
+double Hash01(uint32_t x) { return static_cast<double>(Hash(x) >> 8) / static_cast<double>(1U << 24); }
+
+int Width(const Rect& r) { return r.right - r.left + 1; }
+int Height(const Rect& r) { return r.bottom - r.top + 1; }
+
+void CopySpan(const SpriteImage& src, SpriteImage& dst, int src_x, int src_y, int dst_x, int dst_y, int count) {
+  std::memcpy(dst.bitmap.Row(dst_y) + static_cast<size_t>(dst_x) * 3,
+              src.bitmap.Row(src_y) + static_cast<size_t>(src_x) * 3, static_cast<size_t>(count) * 3);
+}
+
+void CopyArea(const SpriteImage& src, SpriteImage& dst, const Rect& r) {
+  for (int y = r.top; y <= r.bottom; ++y) CopySpan(src, dst, r.left, y, r.left, y, Width(r));
+}
+
+void BlendPixel(uint8_t* out, const uint8_t* a, const uint8_t* b, int weight_a) {
+  const auto& t = MulTable::Get().v;
+  for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(t[weight_a][a[c]] + t[255 - weight_a][b[c]]);
+}
+
+const uint8_t* PixelAt(const SpriteImage& image, int x, int y) {
+  return image.bitmap.Row(y) + static_cast<size_t>(x) * 3;
+}
+
+}  // namespace
+
+LibraryEffect::LibraryEffect(LibraryKind kind, std::string_view params, const Rect& area) : kind_(kind), area_(area) {
+  // Numbers separated by commas; anything that is not a number counts as missing.
+  size_t i = 0;
+  while (i <= params.size() && params_.size() < 8) {
+    size_t end = params.find(',', i);
+    if (end == std::string_view::npos) end = params.size();
+    std::string_view item = params.substr(i, end - i);
+    int value = -1;
+    bool ok = !item.empty() && item.size() <= 6;
+    int parsed = 0;
+    for (char c : item) {
+      if (c < '0' || c > '9') {
+        ok = false;
+        break;
+      }
+      parsed = parsed * 10 + (c - '0');
+    }
+    if (ok) value = parsed;
+    params_.push_back(value);
+    i = end + 1;
+  }
+  const int w = Width(area), h = Height(area);
+  if (w <= 0 || h <= 0) return;
+  if (kind == LibraryKind::kWhirl) {
+    per_pixel_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        per_pixel_[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(std::hypot(x - cx, y - cy));
+      }
+    }
+  }
+}
+
+int LibraryEffect::Param(size_t index, int fallback, int low, int high) const {
+  if (index >= params_.size() || params_[index] < 0) return fallback;
+  return std::clamp(params_[index], low, high);
+}
+
+void LibraryEffect::Draw(const SpriteImage& old, const SpriteImage& next, SpriteImage& out, int progress) const {
+  progress = std::clamp(progress, 0, kProgressOne);
+  switch (kind_) {
+    case LibraryKind::kBreakup: Breakup(old, next, out, progress); break;
+    case LibraryKind::kCascade: Cascade(old, next, out, progress); break;
+    case LibraryKind::kWhirl: Whirl(old, next, out, progress); break;
+    case LibraryKind::kTravellingWave: TravellingWave(old, next, out, progress); break;
+    case LibraryKind::kSnow: Snow(old, next, out, progress); break;
+  }
+}
+
+// The old picture cracks into square pieces that drop away one after another, lower pieces
+// first, each drifting a little sideways as it falls, uncovering the new picture.
+void LibraryEffect::Breakup(const SpriteImage& old, const SpriteImage& next, SpriteImage& out, int progress) const {
+  const Rect& r = area_;
+  const int size = Param(0, 32, 8, 256);
+  const double p = static_cast<double>(progress) / kProgressOne;
+  CopyArea(next, out, r);
+  const int cols = (Width(r) + size - 1) / size, rows = (Height(r) + size - 1) / size;
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < cols; ++col) {
+      const uint32_t n = static_cast<uint32_t>(row * cols + col);
+      const double lower = rows > 1 ? static_cast<double>(row) / (rows - 1) : 1.0;
+      const double start = 0.5 * (0.6 * Hash01(n) + 0.4 * (1.0 - lower));
+      const double u = std::max(0.0, (p - start) / (1.0 - start));
+      if (u >= 1.0) continue;
+      const int fall = static_cast<int>(u * u * (Height(r) + size));
+      const int drift = static_cast<int>((Hash01(n * 7 + 3) - 0.5) * size * 1.5 * u);
+      const int x0 = r.left + col * size, y0 = r.top + row * size;
+      const int w = std::min(size, r.right + 1 - x0), h = std::min(size, r.bottom + 1 - y0);
+      const int dx0 = std::max(x0 + drift, r.left), dx1 = std::min(x0 + drift + w - 1, r.right);
+      if (dx0 > dx1) continue;
+      for (int y = 0; y < h; ++y) {
+        const int to_y = y0 + fall + y;
+        if (to_y > r.bottom) break;
+        CopySpan(old, out, dx0 - drift, y0 + y, dx0, to_y, dx1 - dx0 + 1);
+      }
+    }
+  }
+}
+
+// The new picture pours down in narrow vertical lines, each starting at its own moment and
+// falling faster as it goes, its lower edge leading.
+void LibraryEffect::Cascade(const SpriteImage& old, const SpriteImage& next, SpriteImage& out, int progress) const {
+  const Rect& r = area_;
+  const int line = Param(0, 4, 1, 64);
+  const double p = static_cast<double>(progress) / kProgressOne;
+  const int h = Height(r);
+  std::vector<int> cover;  // lines of the new picture each band shows so far
+  for (int x0 = r.left, band = 0; x0 <= r.right; x0 += line, ++band) {
+    const double delay = 0.45 * Hash01(static_cast<uint32_t>(band));
+    const double u = std::clamp((p - delay) / 0.55, 0.0, 1.0);
+    cover.push_back(static_cast<int>(u * u * h));
+  }
+  for (int y = 0; y < h; ++y) {
+    uint8_t* to = out.bitmap.Row(r.top + y);
+    const uint8_t* from_old = old.bitmap.Row(r.top + y);
+    // Neighbouring bands that take the same source line are copied in one go.
+    const uint8_t* run_from = nullptr;
+    int run_left = r.left;
+    auto flush = [&](int end) {
+      const size_t at = static_cast<size_t>(run_left) * 3;
+      if (run_from != nullptr) std::memcpy(to + at, run_from + at, static_cast<size_t>(end - run_left) * 3);
+    };
+    size_t band = 0;
+    for (int x0 = r.left; x0 <= r.right; x0 += line, ++band) {
+      const int c = cover[band];
+      const uint8_t* from = y < c ? next.bitmap.Row(r.top + y + h - c) : from_old;
+      if (from == run_from) continue;
+      flush(x0);
+      run_from = from;
+      run_left = x0;
+    }
+    flush(r.right + 1);
+  }
+}
+
+// The old picture twists around the centre, more the nearer the centre, and melts into the new
+// one, which untwists into place.
+void LibraryEffect::Whirl(const SpriteImage& old, const SpriteImage& next, SpriteImage& out, int progress) const {
+  const Rect& r = area_;
+  const double p = static_cast<double>(progress) / kProgressOne;
+  const double twist = Param(0, 540, 0, 3600) * kPi / 180.0;
+  const int w = Width(r), h = Height(r);
+  const double radius = std::hypot(w / 2.0, h / 2.0) + 1.0;
+  const int weight = static_cast<int>(p * p * (3 - 2 * p) * 255);
+  const auto& table = MulTable::Get().v;
+  const uint8_t* mul_new = table[weight];
+  const uint8_t* mul_old = table[255 - weight];
+  // The turn depends on the distance only: a sine and cosine (16.16 fixed point) per whole pixel
+  // of distance, for the old picture turning away and the new one turning into place.
+  const int steps = static_cast<int>(radius) + 2;
+  std::vector<int32_t> turns(static_cast<size_t>(steps) * 4);
+  for (int d = 0; d < steps; ++d) {
+    const double f = std::max(0.0, 1.0 - d / radius);
+    const double a_old = p * twist * f * f, a_new = -(1.0 - p) * twist * f * f;
+    int32_t* t = &turns[static_cast<size_t>(d) * 4];
+    t[0] = static_cast<int32_t>(std::lround(std::cos(a_old) * 65536));
+    t[1] = static_cast<int32_t>(std::lround(std::sin(a_old) * 65536));
+    t[2] = static_cast<int32_t>(std::lround(std::cos(a_new) * 65536));
+    t[3] = static_cast<int32_t>(std::lround(std::sin(a_new) * 65536));
+  }
+  // Coordinates relative to the centre in half pixels, so that even sizes turn about the middle.
+  const int64_t cx2 = r.left + r.right, cy2 = r.top + r.bottom;
+  auto sample = [&](const SpriteImage& image, int64_t dx2, int64_t dy2, int32_t c, int32_t s) {
+    const int64_t x2 = cx2 + ((dx2 * c - dy2 * s) >> 16), y2 = cy2 + ((dx2 * s + dy2 * c) >> 16);
+    const int x = std::clamp(static_cast<int>((x2 + 1) >> 1), r.left, r.right);
+    const int y = std::clamp(static_cast<int>((y2 + 1) >> 1), r.top, r.bottom);
+    return PixelAt(image, x, y);
+  };
+  for (int y = r.top; y <= r.bottom; ++y) {
+    uint8_t* row = out.bitmap.Row(y);
+    const int64_t dy2 = 2 * int64_t{y} - cy2;
+    const uint16_t* distance = &per_pixel_[static_cast<size_t>(y - r.top) * static_cast<size_t>(w)];
+    for (int x = r.left; x <= r.right; ++x) {
+      const int64_t dx2 = 2 * int64_t{x} - cx2;
+      const int32_t* t = &turns[static_cast<size_t>(distance[x - r.left]) * 4];
+      const uint8_t* a = sample(next, dx2, dy2, t[2], t[3]);
+      const uint8_t* b = sample(old, dx2, dy2, t[0], t[1]);
+      uint8_t* o = row + static_cast<size_t>(x) * 3;
+      o[0] = static_cast<uint8_t>(mul_new[a[0]] + mul_old[b[0]]);
+      o[1] = static_cast<uint8_t>(mul_new[a[1]] + mul_old[b[1]]);
+      o[2] = static_cast<uint8_t>(mul_new[a[2]] + mul_old[b[2]]);
+    }
+  }
+}
+
+// A band of rippling sine waves travels from left to right: ahead of it the old picture, behind
+// it the new one, and within it both, shifted sideways by the waves and blended.
+void LibraryEffect::TravellingWave(const SpriteImage& old, const SpriteImage& next, SpriteImage& out,
+                                   int progress) const {
+  const Rect& r = area_;
+  const int amplitude = Param(0, 24, 0, 200);
+  const int wavelength = Param(1, 96, 8, 2000);
+  const double p = static_cast<double>(progress) / kProgressOne;
+  const double band = wavelength;
+  const double front = r.left - band + p * (Width(r) + 2 * band);
+  const int band_left = std::max(r.left, static_cast<int>(std::floor(front - band)));
+  const int band_right = std::min(r.right, static_cast<int>(std::ceil(front)));
+  std::vector<double> swell;  // sin(pi x rel) for the columns within the band
+  for (int x = band_left; x <= band_right; ++x) {
+    const double rel = std::clamp((front - x) / band, 0.0, 1.0);
+    swell.push_back(std::sin(kPi * rel));
+  }
+  for (int y = r.top; y <= r.bottom; ++y) {
+    // Left of the band: the new picture; right of it: the old.
+    const int new_end = std::min(band_left - 1, r.right);
+    if (new_end >= r.left) CopySpan(next, out, r.left, y, r.left, y, new_end - r.left + 1);
+    const int old_begin = std::max(band_right + 1, r.left);
+    if (old_begin <= r.right) CopySpan(old, out, old_begin, y, old_begin, y, r.right - old_begin + 1);
+    const double wave = amplitude * std::sin(2 * kPi * (y - r.top) / wavelength + p * 4 * kPi);
+    uint8_t* row = out.bitmap.Row(y);
+    for (int x = band_left; x <= band_right; ++x) {
+      const double rel = std::clamp((front - x) / band, 0.0, 1.0);
+      const int shifted =
+          std::clamp(x + static_cast<int>(wave * swell[static_cast<size_t>(x - band_left)]), r.left, r.right);
+      BlendPixel(row + static_cast<size_t>(x) * 3, PixelAt(next, shifted, y), PixelAt(old, shifted, y),
+                 static_cast<int>(rel * 255));
+    }
+  }
+}
+
+// Snow: a flurry thickens into a white haze over the old picture, the new one shows through
+// as the haze lifts, and the flakes thin out and are gone at the end.
+void LibraryEffect::Snow(const SpriteImage& old, const SpriteImage& next, SpriteImage& out, int progress) const {
+  const Rect& r = area_;
+  const int flakes = Param(0, 400, 0, 5000);
+  const double p = static_cast<double>(progress) / kProgressOne;
+  const double swell = std::sin(kPi * p);
+  const int fade = static_cast<int>(p * p * (3 - 2 * p) * 255);  // new over old
+  const int haze = static_cast<int>(0.7 * swell * 255);          // white over both
+  const auto& table = MulTable::Get().v;
+  const uint8_t* mul_new = table[fade];
+  const uint8_t* mul_old = table[255 - fade];
+  const uint8_t* mul_clear = table[255 - haze];
+  const int white = table[haze][255];
+  for (int y = r.top; y <= r.bottom; ++y) {
+    uint8_t* row = out.bitmap.Row(y);
+    const uint8_t* n = next.bitmap.Row(y);
+    const uint8_t* o = old.bitmap.Row(y);
+    for (size_t i = static_cast<size_t>(r.left) * 3, end = static_cast<size_t>(r.right + 1) * 3; i < end; ++i) {
+      row[i] = static_cast<uint8_t>(mul_clear[mul_new[n[i]] + mul_old[o[i]]] + white);
+    }
+  }
+  const int w = Width(r), h = Height(r);
+  const double shown = (1.0 - p * p * p * p) * (0.35 + 0.65 * swell);  // share of the flakes falling now
+  for (int i = 0; i < flakes; ++i) {
+    const uint32_t k = static_cast<uint32_t>(i);
+    if (Hash01(k * 3 + 1) >= shown) continue;
+    const double speed = 1.0 + 2.0 * Hash01(k * 5 + 2);
+    const int size = 2 + static_cast<int>(Hash(k) % 3);
+    const double fall = std::fmod(Hash01(k * 11 + 5) * (h + size) + p * speed * h, static_cast<double>(h + size));
+    const int fy = r.top + static_cast<int>(fall) - size;
+    const int fx = r.left + static_cast<int>(Hash01(k * 13 + 7) * w + 8 * std::sin(p * 6 * kPi + Hash01(k) * 2 * kPi));
+    for (int y = std::max(fy, r.top); y < std::min(fy + size, r.bottom + 1); ++y) {
+      for (int x = std::max(fx, r.left); x < std::min(fx + size, r.right + 1); ++x) {
+        std::memset(out.bitmap.Row(y) + static_cast<size_t>(x) * 3, 0xFF, 3);
+      }
+    }
+  }
+}
+
+}  // namespace kv::fx
