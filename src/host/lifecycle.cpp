@@ -13,6 +13,7 @@
 #include "script/labels.h"
 #include "script/loader.h"
 #include "script/script_error.h"
+#include "text/right_menu.h"
 #include "text/text_display.h"
 
 namespace kv {
@@ -103,6 +104,7 @@ void RestartGame(Engine& e) {
   ResetSceneForRestart(e);
   ResetTextWindowForRestart(e);
   ResetWaitsForRestart(e);
+  ResetRightMenuForRestart(e);
   e.vars.ClearLocals();
   GotoLabel(e, "start");
   e.stack.depth = 0;
