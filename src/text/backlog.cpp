@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/sjis.h"
 #include "graphics/compositor.h"
@@ -251,14 +252,15 @@ class Viewer {
   void ShowPage(bool first) {
     Engine& e = e_;
     DiscardSaved();
-    const Rect window = EnlargedWindowRect(e, 2);
+    const Rect window = Onscreen(EnlargedWindowRect(e, 2));
     if (first) {
       HideTextWindow(e);
       ShowTextWindow(e, 2);
+      KeepEmptyWindow(window);
     } else if (!window.Empty()) {
-      // The empty window and the page reach the screen together, in one presentation.
-      Compose(e, &window);
-      CopySceneToDisplay(window);
+      // The empty window does not change while the viewer is open: it is put back as it was
+      // kept, and reaches the screen with the page, in one presentation.
+      PutBackEmptyWindow(window);
     }
     const std::optional<std::string_view> page = GetPage(e, b_.page);
     PageDrawer drawer(e, TextColour::FromRgb(b_.colour));
@@ -268,20 +270,38 @@ class Viewer {
     DrawButtons();
   }
 
-  void CopySceneToDisplay(const Rect& area) {
-    SpriteImage& scene = e_.scene.scene_buffer;
-    SpriteImage& display = e_.scene.display_buffer;
-    if (!scene.HasBitmap() || !display.HasBitmap() || scene.Width() != display.Width() ||
-        scene.Height() != display.Height()) {
+  Rect Onscreen(const Rect& area) const {
+    const SpriteImage& display = e_.scene.display_buffer;
+    if (!display.HasBitmap()) return Rect{0, 0, -1, -1};
+    return {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, display.Width() - 1),
+            std::min(area.bottom, display.Height() - 1)};
+  }
+
+  void KeepEmptyWindow(const Rect& r) {
+    empty_window_.clear();
+    if (r.Empty()) return;
+    const DibBitmap& d = e_.scene.display_buffer.bitmap;
+    const size_t bytes = static_cast<size_t>(r.right - r.left + 1) * 3;
+    empty_window_.resize(bytes * static_cast<size_t>(r.bottom - r.top + 1));
+    for (int y = r.top; y <= r.bottom; ++y) {
+      std::memcpy(empty_window_.data() + bytes * static_cast<size_t>(y - r.top),
+                  d.Row(y) + static_cast<size_t>(r.left) * 3, bytes);
+    }
+  }
+
+  void PutBackEmptyWindow(const Rect& r) {
+    DibBitmap& d = e_.scene.display_buffer.bitmap;
+    const size_t bytes = static_cast<size_t>(r.right - r.left + 1) * 3;
+    if (empty_window_.size() != bytes * static_cast<size_t>(r.bottom - r.top + 1)) {
+      // The window changed size under the viewer (it cannot, but the copy must fit): redraw.
+      Compose(e_, &r);
+      ShowArea(e_, r);
+      KeepEmptyWindow(r);
       return;
     }
-    const Rect r{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, display.Width() - 1),
-                 std::min(area.bottom, display.Height() - 1)};
-    if (r.Empty()) return;
-    const size_t bytes = static_cast<size_t>(r.right - r.left + 1) * 3;
     for (int y = r.top; y <= r.bottom; ++y) {
-      std::memcpy(display.bitmap.Row(y) + static_cast<size_t>(r.left) * 3,
-                  scene.bitmap.Row(y) + static_cast<size_t>(r.left) * 3, bytes);
+      std::memcpy(d.Row(y) + static_cast<size_t>(r.left) * 3,
+                  empty_window_.data() + bytes * static_cast<size_t>(y - r.top), bytes);
     }
   }
 
@@ -418,6 +438,7 @@ class Viewer {
 
   Engine& e_;
   BacklogState& b_;
+  std::vector<uint8_t> empty_window_;  // the display's window area, empty, as the viewer opened
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "graphics/pixel_ops.h"
 #include "platform/headless/headless_platform.h"
 #include "support/engine_fixture.h"
+#include "support/picture_bytes.h"
 #include "text/backlog_state.h"
 #include "text/font_source.h"
 #include "text/glyphs.h"
@@ -124,6 +125,30 @@ TEST(PageHistory, RestoredPagesKeepTheLimits) {
   ASSERT_EQ(r.engine.text.page_history.size(), 2u);
   EXPECT_EQ(r.engine.text.page_history[0].size(), 4998u);
   EXPECT_EQ(r.engine.text.page_history[1], "new");
+}
+
+TEST(BacklogCommands, ButtonsSpritesColourAndVoiceAreTakenAsGiven) {
+  EngineHarness h;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"}) {
+    h.RawFile(name, Bmp24(12, 8, [](int, int) { return 0x123456u; }));
+  }
+  h.Script(std::string(kHead) +
+           "lookbackbutton \"a.bmp\",\"b.bmp\",\"c.bmp\",\"d.bmp\"\nlookbackcolor #102030\n"
+           "lookbackvoice \"page.wav\"\nend\n");
+  ASSERT_EQ(h.Run().outcome, EngineOutcome::kEnded);
+  const BacklogState& b = *h.engine().backlog;
+  for (const SpriteImage& p : b.pictures) EXPECT_EQ(p.Width(), 12);
+  EXPECT_EQ(b.colour, 0x102030u);
+  EXPECT_EQ(b.voice, "page.wav");
+  EXPECT_FALSE(b.sprite_mode);
+
+  Game sprites("lookbacksp 7,8");
+  EXPECT_TRUE(sprites.h.engine().backlog->sprite_mode);
+  EXPECT_EQ(sprites.h.engine().backlog->back_sprite, 7);
+  EXPECT_EQ(sprites.h.engine().backlog->forward_sprite, 8);
+  // A picture that is not there is the usual load error.
+  Game missing("lookbackbutton \"a.bmp\",\"b.bmp\",\"c.bmp\",\"d.bmp\"");
+  EXPECT_EQ(missing.result.outcome, EngineOutcome::kScriptError);
 }
 
 TEST(BacklogViewer, WheelFromAClickWaitPagesThroughTheHistoryAndCloses) {
