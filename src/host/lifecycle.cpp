@@ -20,6 +20,7 @@
 #include "script/script_error.h"
 #include "sound/sound.h"
 #include "sound/media_players.h"
+#include "text/right_menu.h"
 #include "text/text_display.h"
 
 namespace kv {
@@ -127,6 +128,7 @@ void RestartGame(Engine& e) {
   ResetTextWindowForRestart(e);
   ResetWaitsForRestart(e);
   ResetEffectSpeed(e);
+  ResetRightMenuForRestart(e);
   e.vars.ClearLocals();
   GotoLabel(e, "start");
   e.stack.depth = 0;

@@ -16,6 +16,7 @@
 #include "script/script_error.h"
 #include "sound/sound.h"
 #include "text/backlog.h"
+#include "text/right_menu.h"
 #include "text/selection.h"
 #include "text/selection_state.h"
 
@@ -150,17 +151,7 @@ bool StepCursor(SpriteImage& p, uint32_t now) {
 }  // namespace
 
 void RunRightClickHandling(Engine& e, int resume_wait_kind, int resume_position) {
-  // Only the `rgosub` routine is built; the other right-click actions (hiding the window, the
-  // backlog, the right-click menu) do nothing yet.
-  if (e.waits.right_clicks_ignored || e.text.rgosub_label.empty()) return;
-  if (e.stack.depth >= kCallStackSize) ScriptError(e, msg::kTitleStackError, msg::kMsgRgosubOverflow);
-  e.waits.menu_subroutine_entered = true;
-  e.stack.slots[static_cast<size_t>(e.stack.depth++)] = resume_position;
-  e.text.resume_wait_kind = resume_wait_kind;
-  e.text.return_wait = resume_wait_kind == 1   ? DeferredWait::kPage
-                       : resume_wait_kind == 0 ? DeferredWait::kClick
-                                               : DeferredWait::kNone;
-  GotoLabel(e, e.text.rgosub_label);
+  RightClickAction(e, -1, resume_wait_kind, resume_position);
 }
 
 bool SkipKeyHeld(Engine& e) { return KeyDown(e, vk::kControl) && (!e.waits.ctrlalt || KeyDown(e, vk::kMenu)); }
@@ -219,12 +210,15 @@ void ClickWait(Engine& e, WaitCursorKind kind, int pen_x, int pen_y) {
           }
         }
         in.right_click = false;
-        if (!e.text.rgosub_label.empty() && !w.right_clicks_ignored) RestoreCursorBackground(e);
+        // The handling may redraw the screen: the cursor goes first and comes back after.
+        RestoreCursorBackground(e);
         RightClickHandling(e, kind);
-        if (w.menu_subroutine_entered || e.req.reset_pending || w.game_loaded) {
+        if (w.menu_subroutine_entered || e.req.reset_pending || w.game_loaded || e.req.menu_reset) {
           interrupted = true;
           break;
         }
+        SaveCursorBackground(e, cursor->image);
+        DrawCursorCell(e, *cursor);
       }
       if (in.last_message == static_cast<int>(InputEventType::kWheel) && in.last_param > 0) {
         in.last_message = 0;  // one backlog per turn of the wheel

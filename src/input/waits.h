@@ -21,10 +21,10 @@ void ClickWait(Engine& e, WaitCursorKind cursor, int pen_x = 0, int pen_y = 0);
 // window is closing.
 bool WaitInterrupted(const Engine& e);
 
-// The right-click handling of a click wait or a selection, as far as it is built: with an
-// `rgosub` routine set (and right clicks not ignored) the routine is entered with
-// `resume_position` pushed for its `return`, which then re-enters the wait (`resume_wait_kind`
-// 0 click, 1 page; 2 a selection, which the script position itself re-runs).
+// The right-click handling of a click wait or a selection (what `rmenu`, `roff`, `rlookback` and
+// `rgosub` chose). For the routine of `rgosub`, `resume_position` is pushed for its `return`,
+// which then re-enters the wait (`resume_wait_kind` 0 click, 1 page; 2 a selection, which the
+// script position itself re-runs).
 void RunRightClickHandling(Engine& e, int resume_wait_kind, int resume_position);
 
 // Waits `ms` milliseconds, pumping input; `cancellable` waits end on a click or the skip key.

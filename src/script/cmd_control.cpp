@@ -10,6 +10,7 @@
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/script_error.h"
+#include "text/right_menu_state.h"
 #include "text/text_display.h"
 
 namespace kv {
@@ -363,7 +364,10 @@ void cmd_texec(Engine& e) {
   if (e.text.textgosub_pending) FinishTexecWait(e);
 }
 
-void cmd_rgosub(Engine& e) { e.text.rgosub_label = ReadLabel(e); }
+void cmd_rgosub(Engine& e) {
+  e.text.rgosub_label = ReadLabel(e);
+  e.right_menu->action = kRightClickSubroutine;
+}
 
 void cmd_testfunc(Engine& e) {
   // The CD drive path is empty until a drive is chosen (the CD audio settings keep it).

@@ -25,31 +25,6 @@ constexpr uint32_t kKeyRepeatMs = 125;
 
 Rect WholeScreen(const Engine& e) { return {0, 0, e.host.screen_width - 1, e.host.screen_height - 1}; }
 
-StringGeometry MenuGeometry(const Engine& e, const MenuStyle& style) {
-  StringGeometry g;
-  g.font_w = style.font_w;
-  g.font_h = style.font_h;
-  g.pitch_x = style.pitch_x;
-  g.pitch_y = style.pitch_y;
-  g.bold = style.bold;
-  g.shadow = style.shadow;
-  g.clip = WholeScreen(e);
-  g.menu = true;
-  return g;
-}
-
-// The screen without the text window, darkened and shown: the menu's backdrop. Its strings are
-// drawn from this scene, so a string drawn again first takes its cells back from it.
-void DarkenScreen(Engine& e, uint32_t tint) {
-  const bool in_scene = e.scene.window_in_scene;
-  e.scene.window_in_scene = false;
-  Compose(e, nullptr);
-  e.scene.window_in_scene = in_scene;
-  if (!e.scene.scene_buffer.HasBitmap()) return;
-  TintRectangle(e.scene.scene_buffer, WholeScreen(e), tint);
-  ShowArea(e, WholeScreen(e));
-}
-
 [[noreturn]] void Stall(Engine& e, const char* what) {
   throw EngineStalled(std::string(what) + " at " + LocateOffset(e, e.script.pos).file_and_line);
 }
@@ -303,6 +278,31 @@ class SelectionRun {
 };
 
 }  // namespace
+
+StringGeometry MenuGeometry(const Engine& e, const MenuStyle& style) {
+  StringGeometry g;
+  g.font_w = style.font_w;
+  g.font_h = style.font_h;
+  g.pitch_x = style.pitch_x;
+  g.pitch_y = style.pitch_y;
+  g.bold = style.bold;
+  g.shadow = style.shadow;
+  g.clip = WholeScreen(e);
+  g.menu = true;
+  return g;
+}
+
+// The screen without the text window, darkened and shown: the menu's backdrop. Its strings are
+// drawn from this scene, so a string drawn again first takes its cells back from it.
+void DarkenScreen(Engine& e, uint32_t tint) {
+  const bool in_scene = e.scene.window_in_scene;
+  e.scene.window_in_scene = false;
+  Compose(e, nullptr);
+  e.scene.window_in_scene = in_scene;
+  if (!e.scene.scene_buffer.HasBitmap()) return;
+  TintRectangle(e.scene.scene_buffer, WholeScreen(e), tint);
+  ShowArea(e, WholeScreen(e));
+}
 
 int RunSelectionResumingAt(Engine& e, std::span<const std::string> texts, int column, int line, int resume_position) {
   if (texts.empty()) return kSelectionCancelled;

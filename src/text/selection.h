@@ -46,6 +46,12 @@ int RunSelectionResumingAt(Engine& e, std::span<const std::string> texts, int co
 // The items stay on the darkened screen; the caller recomposes the screen when it is done.
 int RunMenuSelection(Engine& e, std::span<const std::string> items, const MenuStyle& style);
 
+// The menu's metrics as a string geometry (over the whole screen), and its backdrop: the screen
+// recomposed without the text window, darkened with `tint` and shown.
+struct StringGeometry;
+StringGeometry MenuGeometry(const Engine& e, const MenuStyle& style);
+void DarkenScreen(Engine& e, uint32_t tint);
+
 // The in-screen Yes/No prompt of the right-click menu: darkens the screen afresh as the menu
 // does, shows `message` (Shift_JIS) centred with "はい　" and "いいえ" below it, and returns 1 for
 // Yes, 0 for No, or -1 when cancelled (right click, Escape) or ended by the menu's reset item.
