@@ -13,8 +13,8 @@
 #include "platform/file_system.h"
 #include "platform/frame_writer.h"
 #include "platform/headless/headless_platform.h"
-#include "plugin/plugin_host.h"
 #include "platform/process_helpers.h"
+#include "plugin/plugin_host.h"
 #include "writable_folder.h"
 
 namespace kv {

@@ -9,8 +9,8 @@
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/sdl/sdl_platform.h"
-#include "plugin/plugin_host.h"
 #include "platform/stop_signals.h"
+#include "plugin/plugin_host.h"
 #include "writable_folder.h"
 
 #ifndef KESTROVAN_VERSION

@@ -83,7 +83,8 @@ file(WRITE "${WORK_DIR}/busy/0.txt" "*define\ngame\n*start\n*loop\ngoto *loop\n"
 foreach(pair "TERM;143" "INT;130" "HUP;129")
   list(GET pair 0 name)
   list(GET pair 1 expected)
-  expect_status(${expected} sh -c "env --default-signal=INT \"$0\" --headless --events \"$1\" \"$2\" & pid=$!; sleep 1; kill -${name} $pid; wait $pid"
+  # Lines, not ";": a ";" would split the CMake argument.
+  expect_status(${expected} sh -c "env --default-signal=INT \"$0\" --headless --events \"$1\" \"$2\" & pid=$!\nsleep 1\nkill -${name} $pid\nwait $pid"
                 "${KESTROVAN}" "${WORK_DIR}/busy-${name}.jsonl" "${WORK_DIR}/busy")
   file(READ "${WORK_DIR}/busy-${name}.jsonl" transcript)
   if(NOT transcript MATCHES "\"event\":\"exit\",\"t\":[0-9]+,\"code\":${expected}")

@@ -177,7 +177,10 @@ flock "$lockfile" "$kestrovan" "$box" >"$log" 2>&1 &
 pid=$!
 wid=
 for _ in $(seq 1 300); do
-  wid=$(xdotool search --name "起動エラー" 2>/dev/null | head -1)
+  # Names are compared whole: xdotool's pattern match does not see UTF-8 in the C locale.
+  for w in $(xdotool search --name . 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "起動エラー" ] && wid=$w && break
+  done
   [ -n "$wid" ] && break
   sleep 0.1
 done

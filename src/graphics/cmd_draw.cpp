@@ -13,6 +13,7 @@
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/script_error.h"
+#include "sound/sound_state.h"
 #include "text/glyphs.h"
 
 namespace kv {
@@ -159,7 +160,10 @@ void cmd_setcolor(Engine& e) {
   e.text.colour_table[static_cast<size_t>(n)] = static_cast<uint32_t>(rgb);
 }
 
-void cmd_nodv(Engine& e) { e.modes.nodv = true; }
+void cmd_nodv(Engine& e) {
+  e.modes.nodv = true;
+  e.sound->nodv = true;  // missing sound files of the playing commands are then passed over
+}
 
 }  // namespace
 

@@ -18,8 +18,8 @@
 #include "script/labels.h"
 #include "script/loader.h"
 #include "script/script_error.h"
-#include "sound/sound.h"
 #include "sound/media_players.h"
+#include "sound/sound.h"
 #include "text/right_menu.h"
 #include "text/text_display.h"
 
@@ -162,7 +162,8 @@ RunResult RunEngine(Engine& e) {
     e.host.window_created = true;
     // The font menu lists the system's Japanese fonts (before "デフォルト").
     e.host.font_names = e.platform.JapaneseFontFamilies();
-    if (e.host.font_names.size() > static_cast<size_t>(menu::kFontItemCount)) e.host.font_names.resize(menu::kFontItemCount);
+    if (e.host.font_names.size() > static_cast<size_t>(menu::kFontItemCount))
+      e.host.font_names.resize(menu::kFontItemCount);
     RefreshMenuBar(e);
     e.host.debug_mode = e.files.Exists("probe.860");
     ReadConfigFile(e);

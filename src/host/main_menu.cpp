@@ -1,6 +1,6 @@
 // The menu bar: its items built from engine state, and what each menu command does.
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "common/messages.h"

@@ -5,10 +5,10 @@
 #include "debug/trace.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
-#include "sound/sound.h"
-#include "sound/sound_state.h"
 #include "sound/media_players.h"
 #include "sound/movie_player.h"
+#include "sound/sound.h"
+#include "sound/sound_state.h"
 
 namespace kv {
 

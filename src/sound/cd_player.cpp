@@ -11,6 +11,7 @@
 #include "sound/media_players.h"
 #include "sound/media_state.h"
 #include "sound/movie_decoder.h"
+#include "sound/sound.h"
 #include "sound/sound_state.h"
 
 namespace kv {
@@ -80,6 +81,7 @@ void PlayCdTrack(Engine& e, int32_t track) {
     ObserveCd(e, track, "error");
     return;
   }
+  EnsureSoundDevice(e);
   e.sound->mixer.SetPlayer(PlayerSlot::kCd, std::move(stream), CdGain(m));
   m.cd_playing = true;
   ObserveCd(e, track, "play");

@@ -7,6 +7,7 @@
 #include "host/engine.h"
 #include "script/script_error.h"
 #include "sound/decoder.h"
+#include "sound/media_players.h"
 #include "sound/sound.h"
 #include "sound/sound_internal.h"
 #include "sound/sound_state.h"
@@ -257,6 +258,7 @@ void StopAllSound(Engine& e, bool with_channels) {
     }
   }
   StopMusic(e);
+  StopMediaPlayers(e, false);
 }
 
 }  // namespace kv

@@ -12,6 +12,7 @@
 #include "sound/media_players.h"
 #include "sound/media_state.h"
 #include "sound/movie_player.h"
+#include "sound/sound.h"
 
 namespace kv {
 
@@ -50,7 +51,8 @@ void cmd_playstop(Engine& e) {
 void cmd_stop(Engine& e) {
   StopCdTrack(e);
   StopMidi(e);
-  // The wave player and the music player stop here too once they exist.
+  StopWave(e);
+  StopMusic(e);
 }
 
 void cmd_cdfadeout(Engine& e) { e.media->cd_fadeout_ms = static_cast<uint32_t>(std::max(ReadNumber(e), 0)); }

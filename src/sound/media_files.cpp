@@ -11,12 +11,9 @@ namespace kv {
 
 std::shared_ptr<const MediaBytes> FindMediaFile(Engine& e, std::string_view name) {
   if (name.empty()) return nullptr;
-  if (auto view = e.files.Map(name)) {
-    auto m = std::make_shared<MediaBytes>();
-    m->bytes = view->bytes();
-    m->owner = std::move(view);
+  if (auto data = e.files.Read(name)) {
     if (e.modes.filelog) e.file_log.Add(std::string(name));
-    return m;
+    return MediaBytes::FromString(std::move(*data));
   }
   if (auto data = ReadResource(e, name)) {
     if (e.modes.filelog) e.file_log.Add(std::string(name));

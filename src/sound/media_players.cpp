@@ -6,6 +6,7 @@
 #include "sound/media_state.h"
 #include "sound/midi_stream.h"
 #include "sound/movie_player.h"
+#include "sound/sound.h"
 #include "sound/sound_state.h"
 
 namespace kv {
@@ -61,6 +62,7 @@ void PlayMidi(Engine& e, const std::string& name, bool loop) {
     ObserveMidi(e, name, "error");
     return;
   }
+  EnsureSoundDevice(e);
   e.sound->mixer.SetPlayer(PlayerSlot::kMidi, std::move(stream));
   m.midi_loops = loop;
   ObserveMidi(e, name, "play");

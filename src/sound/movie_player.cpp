@@ -10,6 +10,7 @@
 #include "sound/media_files.h"
 #include "sound/media_players.h"
 #include "sound/media_state.h"
+#include "sound/sound.h"
 #include "sound/sound_state.h"
 
 namespace kv {
@@ -157,6 +158,7 @@ MovieStart StartMovie(Engine& e, const MovieRequest& request) {
     m.movie_height = std::clamp(request.height, 0, kMaxMovieSide);
   }
   if (m.movie->has_audio()) {
+    EnsureSoundDevice(e);
     e.sound->mixer.SetPlayer(PlayerSlot::kMovie, OpenMovieAudio(bytes, request.loop), MovieSoundGain(e));
   }
   m.movie_start_ms = e.platform.NowMs();

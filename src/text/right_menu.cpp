@@ -8,6 +8,7 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "graphics/compositor.h"
+#include "host/dialogs.h"
 #include "host/engine.h"
 #include "host/window_proc.h"
 #include "input/waits.h"
@@ -122,12 +123,6 @@ void SlotAction(Engine& e, bool save, SavedLayer& saved) {
       return;
     }
   }
-}
-
-// The save and load dialog of old games: a list that stays empty and two buttons that only
-// close it.
-void ShowSaveLoadDialog(Engine& e, bool save) {
-  e.platform.Observe({"dialog", {{"kind", std::string(save ? "savedlg" : "loaddlg")}}});
 }
 
 // A Yes/No question of the menu (reset, end). Returns the answer; on anything but Yes a

@@ -103,12 +103,12 @@ TEST(Executor, VoiceShortHandsAndTheUnderscoreForm) {
   EXPECT_EQ(h.platform().title(), "x");
 }
 
-TEST(Executor, BuiltinThatIsNotImplementedYetSaysSoAndNeverFallsToTheVoiceShortHands) {
+TEST(Executor, EveryBuiltinCommandHasItsHandler) {
+  std::vector<std::string_view> missing;
   for (std::string_view name : BuiltinVocabulary()) {
-    if (CommandRegistry::Get().IsImplemented(name)) continue;
-    RunResult r = RunScript(std::string(kHead) + std::string(name) + "\n");
-    EXPECT_EQ(Utf8(r.message), u8"命令\"" + std::string(name) + u8"\"はまだ実装されていません。");
+    if (!CommandRegistry::Get().IsImplemented(name)) missing.push_back(name);
   }
+  EXPECT_TRUE(missing.empty()) << "first built-in without a handler: " << missing.front();
 }
 
 TEST(Executor, BusyLoopsEndAtTheTimeLimit) {

@@ -36,7 +36,7 @@ inline std::string WavBytes(const std::vector<int16_t>& samples, const WavSpec& 
   PutLe(fmt, static_cast<uint32_t>(spec.channels), 2);
   PutLe(fmt, static_cast<uint32_t>(spec.rate), 4);
   const int block = spec.channels * spec.bits / 8;
-  PutLe(fmt, static_cast<uint32_t>(spec.rate * block), 4);
+  PutLe(fmt, static_cast<uint32_t>(static_cast<int64_t>(spec.rate) * block), 4);
   PutLe(fmt, static_cast<uint32_t>(block), 2);
   PutLe(fmt, static_cast<uint32_t>(spec.bits), 2);
   std::string body = "WAVEfmt ";
