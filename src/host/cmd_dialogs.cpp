@@ -53,57 +53,57 @@ int32_t DecimalWrapping(std::string_view text) {
 }
 
 // The optional size of the input dialog: dialog width and height, edit width and height.
-void ReadInputSize(Engine& e, InputDialogSpec& spec) {
+void ReadInputSize(Engine& e, InputDialogRequest& request) {
   int32_t values[4] = {0, 0, 0, 0};
   for (int32_t& v : values) {
     if (!ReadOptionalNumberAfterComma(e, v).empty()) return;
   }
-  spec.width_pt = values[0];
-  spec.height_pt = values[1];
-  spec.edit_width_pt = values[2];
-  spec.edit_height_pt = values[3];
+  request.width_pt = values[0];
+  request.height_pt = values[1];
+  request.edit_width_pt = values[2];
+  request.edit_height_pt = values[3];
 }
 
 void cmd_input(Engine& e) {
   const int v = ReadStrVarParam(e, FormatMessage(msg::kMsgFirstParamIsStrVar, {std::string_view("input")}));
-  InputDialogSpec spec;
+  InputDialogRequest request;
   ExpectComma(e);
-  spec.message = ReadString(e);
+  request.message = ReadString(e);
   ExpectComma(e);
-  spec.initial = ReadString(e);
+  request.initial = ReadString(e);
   ExpectComma(e);
-  spec.max_bytes = ReadNumber(e);
+  request.max_bytes = ReadNumber(e);
   ExpectComma(e);
-  spec.fullwidth = ReadNumber(e) != 0;
-  ReadInputSize(e, spec);
-  spec.max_bytes = std::max(spec.max_bytes, 0);
-  e.vars.str[static_cast<size_t>(v)] = RunInputDialog(e, spec);
+  request.fullwidth = ReadNumber(e) != 0;
+  ReadInputSize(e, request);
+  request.max_bytes = std::max(request.max_bytes, 0);
+  e.vars.str[static_cast<size_t>(v)] = RunInputDialog(e, request);
 }
 
 void cmd_inputstr(Engine& e) {
   const int v = ReadStrVarParam(e, FormatMessage(msg::kMsgFirstParamIsStrVar, {std::string_view("inputstr")}));
-  InputDialogSpec spec;
+  InputDialogRequest request;
   ExpectComma(e);
-  spec.message = ReadString(e);
+  request.message = ReadString(e);
   ExpectComma(e);
-  spec.max_bytes = std::max(ReadNumber(e), 0);
+  request.max_bytes = std::max(ReadNumber(e), 0);
   ExpectComma(e);
-  spec.fullwidth = ReadNumber(e) != 0;
-  ReadInputSize(e, spec);
-  e.vars.str[static_cast<size_t>(v)] = RunInputDialog(e, spec);
+  request.fullwidth = ReadNumber(e) != 0;
+  ReadInputSize(e, request);
+  e.vars.str[static_cast<size_t>(v)] = RunInputDialog(e, request);
 }
 
 void cmd_inputnum(Engine& e) {
   const int v = ReadNumVarParam(e, FormatMessage(msg::kMsgFirstParamIsNumVar, {std::string_view("inputnum")}));
-  InputDialogSpec spec;
+  InputDialogRequest request;
   ExpectComma(e);
-  spec.message = ReadString(e);
-  spec.max_bytes = -1;
-  ReadInputSize(e, spec);
+  request.message = ReadString(e);
+  request.max_bytes = -1;
+  ReadInputSize(e, request);
   VarTarget target;
   target.kind = VarTarget::Kind::kNum;
   target.index = v;
-  StoreNumber(e, target, DecimalWrapping(RunInputDialog(e, spec)));
+  StoreNumber(e, target, DecimalWrapping(RunInputDialog(e, request)));
 }
 
 void cmd_textfield(Engine& e) {

@@ -41,13 +41,13 @@ struct SliderClient final : DialogClient {
 
 class InputClient final : public DialogClient {
  public:
-  InputClient(Engine& e, const InputDialogSpec& spec) : e_(e), spec_(spec) {}
+  InputClient(Engine& e, const InputDialogRequest& request) : e_(e), request_(request) {}
   bool Accept(const DialogValues& values) override {
     const std::string_view text(values.text_sjis);
     const std::string cut(text.substr(0, SjisPrefixLength(text, kInputBytes)));
-    const std::string problem = CheckInputText(cut, spec_.max_bytes, spec_.fullwidth);
+    const std::string problem = CheckInputText(cut, request_.max_bytes, request_.fullwidth);
     if (!problem.empty()) {
-      const auto title = spec_.max_bytes < 0 ? dlgmsg::kTitleNumberInput : dlgmsg::kTitleTextInput;
+      const auto title = request_.max_bytes < 0 ? dlgmsg::kTitleNumberInput : dlgmsg::kTitleTextInput;
       e_.platform.ShowMessageBox(title, problem, MessageBoxButtons::kOk, MessageBoxIcon::kError);
       return false;
     }
@@ -55,12 +55,12 @@ class InputClient final : public DialogClient {
     return true;
   }
   // Escape or the close box end the dialog only when there is an initial text to return.
-  bool Cancel() override { return !spec_.initial.empty(); }
+  bool Cancel() override { return !request_.initial.empty(); }
   std::string result;
 
  private:
   Engine& e_;
-  const InputDialogSpec& spec_;
+  const InputDialogRequest& request_;
 };
 
 }  // namespace
@@ -83,25 +83,25 @@ std::string CheckInputText(std::string_view text, int max_bytes, bool fullwidth)
   return {};
 }
 
-std::string RunInputDialog(Engine& e, const InputDialogSpec& spec) {
+std::string RunInputDialog(Engine& e, const InputDialogRequest& request) {
   DialogState& d = *e.dialogs;
-  d.input_max = spec.max_bytes;
-  d.input_fullwidth = spec.fullwidth;
-  d.input_message = spec.message;
+  d.input_max = request.max_bytes;
+  d.input_fullwidth = request.fullwidth;
+  d.input_message = request.message;
   DialogRequest r;
   r.kind = DialogKind::kInput;
-  r.title_sjis = std::string(spec.max_bytes < 0 ? dlgmsg::kTitleNumberInput : dlgmsg::kTitleTextInput);
+  r.title_sjis = std::string(request.max_bytes < 0 ? dlgmsg::kTitleNumberInput : dlgmsg::kTitleTextInput);
   r.ok_label_sjis = std::string(dlgmsg::kButtonDecide);
-  r.message_sjis = spec.message;
-  if (spec.width_pt > 0 || spec.edit_width_pt > 0) {
-    r.edit_width_px = PointsToPixels(spec.edit_width_pt);
-    r.edit_height_px = PointsToPixels(spec.edit_height_pt);
+  r.message_sjis = request.message;
+  if (request.width_pt > 0 || request.edit_width_pt > 0) {
+    r.edit_width_px = PointsToPixels(request.edit_width_pt);
+    r.edit_height_px = PointsToPixels(request.edit_height_pt);
   }
   DialogValues values;
-  values.text_sjis = spec.initial;
-  InputClient client(e, spec);
+  values.text_sjis = request.initial;
+  InputClient client(e, request);
   const DialogOutcome outcome = e.platform.RunDialog(r, client, values);
-  d.input_result = outcome == DialogOutcome::kAccepted ? client.result : spec.initial;
+  d.input_result = outcome == DialogOutcome::kAccepted ? client.result : request.initial;
   return d.input_result;
 }
 

@@ -20,14 +20,14 @@ void ShowSaveLoadDialog(Engine& e, bool save);
 // The input dialog. `max_bytes` < 0 is number mode. The result (Shift_JIS) is what was
 // accepted, or the initial text when the dialog was closed with Escape (possible only when
 // that text is not empty).
-struct InputDialogSpec {
+struct InputDialogRequest {
   std::string message;
   std::string initial;
   int max_bytes = 255;
   bool fullwidth = false;
   int width_pt = 0, height_pt = 0, edit_width_pt = 0, edit_height_pt = 0;  // 0: default size
 };
-std::string RunInputDialog(Engine& e, const InputDialogSpec& spec);
+std::string RunInputDialog(Engine& e, const InputDialogRequest& request);
 
 // The input dialog's checks on "決定": empty when the text is accepted, else the message box
 // text (Shift_JIS) that keeps the dialog open.

@@ -76,11 +76,11 @@ void ShowVersionBox(Engine& e) {
   if (e.host.debug_mode) {
     // The debug mode's variable editor: a variable number, then its value, each through the
     // number input; the label shows whatever message the previous input left.
-    InputDialogSpec spec;
-    spec.max_bytes = -1;
-    spec.message = e.dialogs->input_message;
-    const std::string number = RunInputDialog(e, spec);
-    const std::string value = RunInputDialog(e, spec);
+    InputDialogRequest request;
+    request.max_bytes = -1;
+    request.message = e.dialogs->input_message;
+    const std::string number = RunInputDialog(e, request);
+    const std::string value = RunInputDialog(e, request);
     const long n = std::strtol(number.c_str(), nullptr, 10);
     if (!number.empty() && n >= 0 && n < static_cast<long>(e.vars.num.size())) {
       e.vars.num[static_cast<size_t>(n)] = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));

@@ -8,7 +8,7 @@
 
 namespace kv::testing {
 
-struct WavSpec {
+struct WavLayout {
   int rate = 44100;
   int channels = 2;
   int bits = 16;
@@ -21,28 +21,28 @@ inline void PutLe(std::string& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-// A WAVE file of 16-bit samples (or 8-bit, taking the high byte) as the spec says.
-inline std::string WavBytes(const std::vector<int16_t>& samples, const WavSpec& spec = {}) {
+// A WAVE file of 16-bit samples (or 8-bit, taking the high byte), laid out as `layout` says.
+inline std::string WavBytes(const std::vector<int16_t>& samples, const WavLayout& layout = {}) {
   std::string data;
   for (int16_t s : samples) {
-    if (spec.bits == 8) {
+    if (layout.bits == 8) {
       data.push_back(static_cast<char>((s >> 8) + 128));
     } else {
       PutLe(data, static_cast<uint16_t>(s), 2);
     }
   }
   std::string fmt;
-  PutLe(fmt, spec.format_tag, 2);
-  PutLe(fmt, static_cast<uint32_t>(spec.channels), 2);
-  PutLe(fmt, static_cast<uint32_t>(spec.rate), 4);
-  const int block = spec.channels * spec.bits / 8;
-  PutLe(fmt, static_cast<uint32_t>(static_cast<int64_t>(spec.rate) * block), 4);
+  PutLe(fmt, layout.format_tag, 2);
+  PutLe(fmt, static_cast<uint32_t>(layout.channels), 2);
+  PutLe(fmt, static_cast<uint32_t>(layout.rate), 4);
+  const int block = layout.channels * layout.bits / 8;
+  PutLe(fmt, static_cast<uint32_t>(static_cast<int64_t>(layout.rate) * block), 4);
   PutLe(fmt, static_cast<uint32_t>(block), 2);
-  PutLe(fmt, static_cast<uint32_t>(spec.bits), 2);
+  PutLe(fmt, static_cast<uint32_t>(layout.bits), 2);
   std::string body = "WAVEfmt ";
   PutLe(body, static_cast<uint32_t>(fmt.size()), 4);
-  body += fmt + spec.chunk_before_data + "data";
-  PutLe(body, spec.data_size.value_or(static_cast<uint32_t>(data.size())), 4);
+  body += fmt + layout.chunk_before_data + "data";
+  PutLe(body, layout.data_size.value_or(static_cast<uint32_t>(data.size())), 4);
   body += data;
   std::string out = "RIFF";
   PutLe(out, static_cast<uint32_t>(body.size()), 4);
