@@ -11,6 +11,7 @@
 #include "input/waits.h"
 #include "script/executor.h"
 #include "script/script_error.h"
+#include "sound/sound.h"
 #include "text/selection_state.h"
 #include "text/text_display.h"
 
@@ -22,8 +23,8 @@ constexpr uint32_t kPollMs = 5;
 constexpr uint32_t kKeyReleaseMs = 125;
 constexpr uint32_t kCursorMoveMs = 125;
 
-// Whether the voice of the line is still playing. Voices are not played yet.
-bool VoicePlaying(Engine&) { return false; }
+// Whether the voice of the line is still playing (a looping voice never counts).
+bool VoicePlaying(Engine& e) { return !VoiceFinished(e); }
 
 bool AutoTimeElapsed(const Engine& e, uint32_t elapsed_ms) {
   const int64_t t = e.waits.auto_time;

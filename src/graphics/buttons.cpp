@@ -9,6 +9,8 @@
 #include "graphics/compositor.h"
 #include "host/engine.h"
 #include "script/script_error.h"
+#include "sound/mixer.h"
+#include "sound/sound.h"
 #include "text/glyphs.h"
 #include "text/selection_state.h"
 
@@ -266,11 +268,13 @@ void ApplyExbtnString(Engine& e, std::string_view text) {
         break;
       }
       case 'S': {
-        r.Number();  // the channel
+        const int64_t channel = r.Number();
+        if (channel >= kSoundChannelCount) BadExbtn(e, text);
         r.Expect(',');
         r.Expect('(');
-        r.UpToClose();
-        // Sound effects on hover need the sound channels, which this build does not have yet.
+        // Played once like `dwave`; an empty name only frees the channel.
+        const std::string file(r.UpToClose());
+        LoadAndPlayChannel(e, static_cast<int>(channel), file, false, true);
         break;
       }
       default: BadExbtn(e, text);

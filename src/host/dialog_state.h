@@ -22,13 +22,8 @@ struct DialogState {
   std::vector<CustomMenuNode> custom_bar;
   std::vector<int> killed_positions;  // `killmenu` on the engine's own bar, in order
 
-  // The settings the dialogs edit. The volumes (0-100) are kept here for the sound code,
-  // which reads them through Volumes() and applies what the dialog sets.
-  int voice_volume = 100;
-  int effect_volume = 100;
-  int music_volume = 100;
-  bool bgm_slider_off = false;  // `delbgmvol`: the music slider is disabled
-  std::string cd_drive;         // a root such as "D:\", or empty for the system's default
+  // The volumes and the CD drive the dialogs edit belong to the sound and CD players
+  // (SoundState, MediaState); the dialogs read and set them there.
 
   // The input dialog (`input`, `inputstr`, `inputnum`; the debug mode's variable editor).
   int input_max = 0;             // maximum byte length; -1: number input

@@ -8,6 +8,9 @@
 #include "host/dialog_messages.h"
 #include "host/dialog_state.h"
 #include "host/engine.h"
+#include "sound/media_state.h"
+#include "sound/sound.h"
+#include "sound/sound_state.h"
 
 namespace kv {
 
@@ -106,27 +109,33 @@ std::string RunInputDialog(Engine& e, const InputDialogRequest& request) {
 }
 
 Volumes CurrentVolumes(const Engine& e) {
-  const DialogState& d = *e.dialogs;
-  return {d.voice_volume, d.effect_volume, d.music_volume};
+  return {100 - e.sound->voice_attenuation, 100 - e.sound->se_attenuation, 100 - ScriptMusicAttenuation(e)};
 }
 
 void SetVolumes(Engine& e, const Volumes& v) {
-  DialogState& d = *e.dialogs;
-  d.voice_volume = std::clamp(v.voice, 0, 100);
-  d.effect_volume = std::clamp(v.effect, 0, 100);
-  d.music_volume = std::clamp(v.music, 0, 100);
+  SetVoiceAttenuation(e, 100 - std::clamp(v.voice, 0, 100));
+  SetEffectAttenuation(e, 100 - std::clamp(v.effect, 0, 100));
+  const int music = 100 - std::clamp(v.music, 0, 100);
+  const MusicState& m = e.sound->music;
+  if (m.voice_as_music && m.playing && !e.sound->mixer.IsPlayerActive(PlayerSlot::kMovie)) {
+    // A voice plays through the music player: the slider must not make it louder or softer.
+    for (int c : {kPairIntroChannel, kPairLoopChannel}) SetChannelVolume(e, c, music);
+    e.sound->mixer.SetScriptMusicAttenuation(music);
+    return;
+  }
+  SetScriptMusicAttenuation(e, music);
 }
 
 void ShowVolumeDialog(Engine& e) {
-  DialogState& d = *e.dialogs;
   DialogRequest r;
   r.kind = DialogKind::kVolume;
   r.title_sjis = std::string(dlgmsg::kTitleVolume);
   r.sliders = {Slider(dlgmsg::kLabelVoice, 0, 100, true), Slider(dlgmsg::kLabelEffects, 0, 100, true),
                Slider(dlgmsg::kLabelMusic, 0, 100, true)};
-  r.sliders[2].enabled = !d.bgm_slider_off;
+  r.sliders[2].enabled = !e.sound->music.no_volume_slider;
+  const Volumes now = CurrentVolumes(e);
   DialogValues values;
-  values.sliders = {d.voice_volume, d.effect_volume, d.music_volume};
+  values.sliders = {now.voice, now.effect, now.music};
   // Every movement applies the three at once; closing applies them once more.
   auto apply = [&e](const DialogValues& v) { SetVolumes(e, {v.sliders[0], v.sliders[1], v.sliders[2]}); };
   SliderClient client(apply);
@@ -167,19 +176,20 @@ void ShowAutoSpeedDialog(Engine& e) {
 }
 
 void ShowCdDriveDialog(Engine& e) {
-  DialogState& d = *e.dialogs;
+  std::string& drive = e.media->cd_drive;
   // There are no drive letters here: the list holds the default and the drive set before.
   DialogRequest r;
   r.kind = DialogKind::kCdDrive;
   r.title_sjis = std::string(dlgmsg::kTitleCdDrive);
   r.cancel_label_sjis = std::string(dlgmsg::kButtonCancel);
   r.choices_sjis = {std::string(dlgmsg::kChoiceDefault)};
-  if (!d.cd_drive.empty()) r.choices_sjis.push_back(d.cd_drive);
+  if (!drive.empty()) r.choices_sjis.push_back(drive);
   DialogValues values;
-  values.choice = d.cd_drive.empty() ? 0 : 1;
+  values.choice = drive.empty() ? 0 : 1;
   DialogClient client;
   if (e.platform.RunDialog(r, client, values) != DialogOutcome::kAccepted) return;
-  d.cd_drive = values.choice <= 0 ? std::string() : r.choices_sjis[static_cast<size_t>(values.choice)];
+  // Tracks come from the game's files whatever the drive, so the choice is only kept.
+  drive = values.choice <= 0 ? std::string() : r.choices_sjis[static_cast<size_t>(values.choice)];
 }
 
 void ShowSaveLoadDialog(Engine& e, bool save) {

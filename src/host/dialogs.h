@@ -33,7 +33,8 @@ std::string RunInputDialog(Engine& e, const InputDialogRequest& request);
 // text (Shift_JIS) that keeps the dialog open.
 std::string CheckInputText(std::string_view text, int max_bytes, bool fullwidth);
 
-// The volumes the dialog keeps (0-100) for the sound code; setting them takes effect at once.
+// The voice, effect and music volumes (0-100) as the sound code keeps them; setting them takes
+// effect in the mix at once (the music volume also becomes the script's music volume).
 struct Volumes {
   int voice = 100, effect = 100, music = 100;
 };

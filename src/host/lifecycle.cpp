@@ -116,7 +116,7 @@ void FinishDestroy(Engine& e) {
 }
 
 void RestartGame(Engine& e) {
-  StopMediaPlayers(e, false);
+  StopAllSoundAtOnce(e);
   CloseCsvFile(e);
   if (e.archive.mode) BuildArchiveIndex(e);
   e.req.save_point_enabled = true;

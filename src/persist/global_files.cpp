@@ -9,6 +9,9 @@
 #include "host/window_proc.h"
 #include "persist/byte_io.h"
 #include "persist/persist_state.h"
+#include "sound/media_state.h"
+#include "sound/sound.h"
+#include "sound/sound_state.h"
 
 namespace kv {
 
@@ -113,12 +116,12 @@ std::string EncodeEnvironment(const Engine& e) {
   w.Int(e.text.click_page_mode ? 1 : 0);
   w.Str(e.text.default_font_name);
   w.Int(e.host.cd_on ? 1 : 0);
-  w.Str(p.env.cd_drive);
-  w.Int(p.env.voice_attenuation);
-  w.Int(p.env.effect_attenuation);
-  w.Int(p.env.music_attenuation);
+  w.Str(e.media->cd_drive);
+  w.Int(e.sound->voice_attenuation);
+  w.Int(e.sound->se_attenuation);
+  w.Int(ScriptMusicAttenuation(e));
   w.Int(e.exec.read_mark_mode && e.host.read_skip ? 1 : 0);
-  w.Int(p.env.bgm_down_mode);
+  w.Int(DuckingMode(e) ? 1 : 0);
   w.Str(p.save_folder);
   w.Int(e.waits.auto_time == 0 ? kAutoTimeZeroStored : e.waits.auto_time);
   return out;
@@ -188,11 +191,12 @@ void LoadEnvironment(Engine& e) {
   if (!file) return;
   const Environment v = ReadEnvironment(*file);
   PersistState& p = *e.persist;
-  p.env.voice_attenuation = v.voice;
-  p.env.effect_attenuation = v.effects;
-  p.env.music_attenuation = v.music;
-  p.env.cd_drive = v.cd_drive;
-  p.env.bgm_down_mode = v.bgm_down;
+  // The volumes go to the mix; the current music volume becomes the stored one.
+  SetVoiceAttenuation(e, v.voice);
+  SetEffectAttenuation(e, v.effects);
+  SetScriptMusicAttenuation(e, v.music);
+  SetDuckingMode(e, v.bgm_down != 0);
+  e.media->cd_drive = v.cd_drive;
   e.exec.read_mark_mode = v.read_mark_mode != 0;
   p.save_folder = TrimFolder(v.save_folder);
   if (v.auto_time == kAutoTimeZeroStored) {
@@ -241,7 +245,7 @@ void ReadConfigFile(Engine& e) {
     // Lines are read 255 bytes at a time, as the original's line buffer did.
     for (size_t piece = start; piece < end; piece += 255) {
       if (std::string_view(*file).substr(piece, std::min<size_t>(255, end - piece)).starts_with("cdfadeoff")) {
-        p.cd_fade_off = true;
+        e.media->cd_fade_off = true;
       }
     }
     start = end + 1;

@@ -9,28 +9,6 @@
 
 namespace kv {
 
-// Settings kept in "envdata" whose owners (sound, CD audio, dialogs) keep no copy of their own.
-struct EnvironmentExtras {
-  std::string cd_drive;           // "D:\" style root, empty for the default drive
-  int32_t voice_attenuation = 0;  // 100 - volume
-  int32_t effect_attenuation = 0;
-  int32_t music_attenuation = 0;
-  int32_t bgm_down_mode = 0;
-};
-
-// Saved values of subsystems that keep no state of their own for them here (the music and CD
-// players, the right-click menu, effects, buttons): a save file carries them through unchanged.
-struct CarriedSaveFields {
-  int32_t rmode = 1;
-  std::string midi_name, wave_name;
-  int32_t cd_track = -1, midi_loop = 0, wave_loop = 0, cd_loop = 0, music_loop = 0;
-  int32_t music_save = 0;
-  std::string music_name;
-  std::string intro_name, loop_name;
-  int32_t effect_speed = 0;
-  std::string button_picture;
-};
-
 struct PersistState {
   // SaveSnapshot: part A of the last save point, with part B once added.
   std::string snapshot;
@@ -50,9 +28,6 @@ struct PersistState {
   int savenumber = 9;
   SpriteImage screenshot;  // `getscreenshot`; no bitmap when there is none
 
-  EnvironmentExtras env;
-  CarriedSaveFields carried;
-  bool cd_fade_off = false;  // "config.txt": cdfadeoff
   bool config_read = false;
   int pending_load = -1;      // a slot chosen from the menu bar, loaded at the next statement
   unsigned warned_files = 0;  // files whose failed write has been reported (one bit each)

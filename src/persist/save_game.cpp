@@ -6,7 +6,9 @@
 
 #include "common/format.h"
 #include "common/messages.h"
+#include "graphics/button_state.h"
 #include "graphics/compositor.h"
+#include "graphics/effect_state.h"
 #include "graphics/image_codecs.h"
 #include "graphics/image_loader.h"
 #include "graphics/pixel_ops.h"
@@ -17,7 +19,12 @@
 #include "persist/save_data.h"
 #include "script/labels.h"
 #include "script/script_error.h"
+#include "sound/media_players.h"
+#include "sound/media_state.h"
+#include "sound/sound.h"
+#include "sound/sound_state.h"
 #include "text/glyphs.h"
+#include "text/right_menu_state.h"
 #include "text/text_display.h"
 
 namespace kv {
@@ -143,11 +150,10 @@ int32_t ClampCell(const SpriteImage& image, int32_t cell) { return cell >= 0 && 
 void ApplySaveData(Engine& e, const SaveData& d, int slot) {
   TextWindow& t = e.text;
   Scene& s = e.scene;
-  PersistState& p = *e.persist;
 
   t.bold = d.bold;
   t.shadow = d.shadow;
-  p.carried.rmode = d.rmode;
+  e.right_menu->enabled = d.rmode;
   t.colour = TextColour{static_cast<uint8_t>(d.red), static_cast<uint8_t>(d.green), static_cast<uint8_t>(d.blue)};
   s.window_effect = d.window_effect;
   s.window_effect_duration = d.window_effect_duration;
@@ -187,16 +193,6 @@ void ApplySaveData(Engine& e, const SaveData& d, int slot) {
   s.monochrome = d.monocro != 0;
   s.monochrome_colour = ((d.mono_red & 0xFF) << 16) | ((d.mono_green & 0xFF) << 8) | (d.mono_blue & 0xFF);
   s.negative = d.nega;
-  CarriedSaveFields& c = p.carried;
-  c.midi_name = d.midi_name;
-  c.wave_name = d.wave_name;
-  c.cd_track = d.cd_track;
-  c.midi_loop = d.midi_loop;
-  c.wave_loop = d.wave_loop;
-  c.cd_loop = d.cd_loop;
-  c.music_loop = d.music_loop;
-  c.music_save = d.music_save;
-  c.music_name = d.music_save != 0 ? d.music_name : std::string();
   t.erase_mode = d.erase_mode;
   t.textmode = d.textmode;
   if (d.version >= 1) {
@@ -206,15 +202,12 @@ void ApplySaveData(Engine& e, const SaveData& d, int slot) {
   t.menu_speed_index = std::clamp(d.speed_choice, 0, 2);
   s.all_sprites_hidden = d.all_hidden != 0;
   t.recording_on = d.recording != 0;
-  c.button_picture = d.button_picture;
   size_t k = 0;
   for (ArrayRecord& a : e.vars.arrays) {
     for (int32_t& v : a.elements) v = k < d.array_elements.size() ? d.array_elements[k++] : 0;
   }
-  c.effect_speed = d.effect_speed;
+  e.effects->speed = std::clamp(d.effect_speed, 0, 2);
   t.erase_keep_for_pictures = d.erase_keep != 0;
-  c.intro_name = d.intro_name;
-  c.loop_name = d.loop_name;
   t.ruby_on = d.ruby_on != 0;
   t.ruby_w = d.ruby_w;
   t.ruby_h = d.ruby_h;
@@ -265,11 +258,21 @@ void ApplySaveData(Engine& e, const SaveData& d, int slot) {
     slot_ref.image.opacity = saved.opacity;
     slot_ref.image.frame_time = e.platform.NowMs();
   }
+  ButtonState& buttons = *e.buttons;
+  ResetImage(buttons.picture);
+  if (!d.button_picture.empty()) LoadImage(e, buttons.picture, d.button_picture);
 }
 
-// Stops what plays, without fades. The players keep their own state elsewhere; here only the
-// requests that the save file carries are dropped.
-void StopSoundForLoad(Engine& e) { e.persist->carried.cd_track = -1; }
+// Starts again what the file says was playing: the CD track and MIDI with their loop flags,
+// the wave only when it looped, the music file (when it was to be saved) and the pair.
+void RestartSavedSound(Engine& e, const SaveData& d) {
+  if (d.cd_track > 0) CdTrack(e, d.cd_track, d.cd_loop != 0);
+  if (!d.midi_name.empty()) PlayMidi(e, d.midi_name, d.midi_loop != 0);
+  if (d.wave_loop != 0 && !d.wave_name.empty()) PlayWave(e, d.wave_name, true);
+  e.sound->music.to_be_saved = d.music_save != 0;
+  if (d.music_save != 0 && !d.music_name.empty()) PlayMusic(e, d.music_name, d.music_loop != 0);
+  if (!d.intro_name.empty()) PlayMusicPair(e, d.intro_name, d.loop_name);
+}
 
 void TakeSavePointAt(Engine& e, int pos) {
   PersistState& p = *e.persist;
@@ -318,12 +321,11 @@ std::string SaveSlotPath(const Engine& e, int slot, const char* extension) {
 void CaptureSaveData(Engine& e, SaveData& d) {
   const TextWindow& t = e.text;
   const Scene& s = e.scene;
-  const PersistState& p = *e.persist;
   d.version = kSaveFormatVersion;
   d.bold = t.bold;
   d.shadow = t.shadow;
   d.page_length = static_cast<int32_t>(t.page_record.size());
-  d.rmode = p.carried.rmode;
+  d.rmode = e.right_menu->enabled;
   d.red = t.colour.r;
   d.blue = t.colour.b;
   d.green = t.colour.g;
@@ -389,16 +391,19 @@ void CaptureSaveData(Engine& e, SaveData& d) {
   d.mono_green = (s.monochrome_colour >> 8) & 0xFF;
   d.mono_red = (s.monochrome_colour >> 16) & 0xFF;
   d.nega = s.negative;
-  const CarriedSaveFields& c = p.carried;
-  d.midi_name = c.midi_name;
-  d.wave_name = c.wave_name;
-  d.cd_track = c.cd_track;
-  d.midi_loop = c.midi_loop;
-  d.wave_loop = c.wave_loop;
-  d.cd_loop = c.cd_loop;
-  d.music_loop = c.music_loop;
-  d.music_save = c.music_save;
-  d.music_name = c.music_save != 0 ? c.music_name : std::string();
+  const MediaState& media = *e.media;
+  const SoundState& sound = *e.sound;
+  const MusicState& music = sound.music;
+  d.midi_name = media.midi_name;
+  d.wave_name = sound.wave.name;
+  d.cd_track = media.current_track;
+  d.midi_loop = media.midi_loops ? 1 : 0;
+  d.wave_loop = sound.wave.loops ? 1 : 0;
+  d.cd_loop = media.cd_loops ? 1 : 0;
+  d.music_loop = music.loops ? 1 : 0;
+  d.music_save = music.to_be_saved ? 1 : 0;
+  // A voice played through the music player is no music to come back to.
+  d.music_name = music.to_be_saved && !music.voice_as_music ? music.name : std::string();
   d.erase_mode = t.erase_mode;
   d.textmode = t.textmode;
   d.bars = s.bars;
@@ -406,14 +411,14 @@ void CaptureSaveData(Engine& e, SaveData& d) {
   d.speed_choice = t.menu_speed_index;
   d.all_hidden = s.all_sprites_hidden ? 1 : 0;
   d.recording = t.recording_on ? 1 : 0;
-  d.button_picture = c.button_picture;
+  d.button_picture = e.buttons->picture.name;
   d.array_elements.clear();
   for (const ArrayRecord& a : e.vars.arrays)
     d.array_elements.insert(d.array_elements.end(), a.elements.begin(), a.elements.end());
-  d.effect_speed = c.effect_speed;
+  d.effect_speed = e.effects->speed;
   d.erase_keep = t.erase_keep_for_pictures ? 1 : 0;
-  d.intro_name = c.intro_name;
-  d.loop_name = c.loop_name;
+  d.intro_name = music.pair_intro;
+  d.loop_name = music.pair_loop;
   d.ruby_on = t.ruby_on ? 1 : 0;
   d.ruby_w = t.ruby_w;
   d.ruby_h = t.ruby_h;
@@ -469,8 +474,9 @@ bool LoadGame(Engine& e, int slot) {
   SaveData d = ReadSaveFile(*file, LocalCount(e), ArrayElementCount(e));
   const int resume = ResumePosition(e, d.lines, d.colons);
   if (resume < 0 || d.stack_damaged) ScriptError(e, msg::kTitleError, msg::kMsgSaveDataBroken);
-  StopSoundForLoad(e);
+  StopAllSoundAtOnce(e);
   ApplySaveData(e, d, slot);
+  RestartSavedSound(e, d);
   e.script.pos = resume;
   Compose(e, nullptr);
   ShowArea(e, Rect{0, 0, e.host.screen_width - 1, e.host.screen_height - 1});

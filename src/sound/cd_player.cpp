@@ -27,7 +27,12 @@ std::string TrackName(int track, const char* extension) {
   return name;
 }
 
+// A loose track file of any of the extensions comes before one in the archives.
 std::shared_ptr<const MediaBytes> FindTrack(Engine& e, int track) {
+  for (const char* ext : kTrackExtensions) {
+    const std::string name = TrackName(track, ext);
+    if (e.files.Exists(name)) return FindMediaFile(e, name);
+  }
   for (const char* ext : kTrackExtensions) {
     if (auto bytes = FindMediaFile(e, TrackName(track, ext))) return bytes;
   }

@@ -151,6 +151,16 @@ void SetChannelVolume(Engine& e, int channel, int attenuation) {
   if (std::optional<float> gain = AttenuationGain(attenuation)) s.mixer.SetChannelGain(channel, *gain);
 }
 
+void SetVoiceAttenuation(Engine& e, int attenuation) {
+  e.sound->voice_attenuation = attenuation;
+  SetChannelVolume(e, kVoiceChannel, attenuation);
+}
+
+void SetEffectAttenuation(Engine& e, int attenuation) {
+  e.sound->se_attenuation = attenuation;
+  for (int c = 1; c < kPairIntroChannel; ++c) SetChannelVolume(e, c, attenuation);
+}
+
 void LoadAndPlayChannel(Engine& e, int channel, const std::string& name, bool loop, bool play) {
   FreeChannel(e, channel);
   if (name.empty() || !e.host.sound_on || SkipSilencesSound(e)) return;
@@ -259,6 +269,15 @@ void StopAllSound(Engine& e, bool with_channels) {
   }
   StopMusic(e);
   StopMediaPlayers(e, false);
+}
+
+void StopAllSoundAtOnce(Engine& e) {
+  MusicState& m = e.sound->music;
+  const uint32_t fade_out_ms = m.fade_out_ms;
+  m.fade_out_ms = 0;
+  StopAllSound(e, true);  // the CD's fade is held at 0 there
+  m.fade_out_ms = fade_out_ms;
+  StopCd(e);
 }
 
 }  // namespace kv

@@ -48,12 +48,7 @@ void cmd_playstop(Engine& e) {
   StopMidi(e);
 }
 
-void cmd_stop(Engine& e) {
-  StopCdTrack(e);
-  StopMidi(e);
-  StopWave(e);
-  StopMusic(e);
-}
+void cmd_stop(Engine& e) { StopMusicPlayers(e); }
 
 void cmd_cdfadeout(Engine& e) { e.media->cd_fadeout_ms = static_cast<uint32_t>(std::max(ReadNumber(e), 0)); }
 void cmd_setcdvol(Engine& e) { SetCdVolume(e, ReadNumber(e)); }

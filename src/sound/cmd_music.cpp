@@ -45,9 +45,7 @@ void cmd_mp3fadein(Engine& e) { e.sound->music.fade_in_ms = ReadFadeMs(e); }
 void cmd_mp3vol(Engine& e) {
   const int32_t v = ReadNumber(e);
   if (v < 0 || v > 100) ScriptError(e, msg::kTitleError, msg::kMsgVolumeRange);
-  SetMusicVolume(e, 100 - v);
-  e.sound->music.script_attenuation = 100 - v;
-  e.sound->mixer.SetScriptMusicAttenuation(100 - v);
+  SetScriptMusicAttenuation(e, 100 - v);
   ObserveMusic(e, "volume", std::nullopt, std::nullopt, v);
 }
 
@@ -57,11 +55,7 @@ void cmd_getmp3vol(Engine& e) {
   e.vars.ApplyIntLimits();
 }
 
-void cmd_bgmdownmode(Engine& e) {
-  const bool on = ReadNumber(e) != 0;
-  e.sound->music.ducking_mode = on;
-  e.sound->mixer.SetDucking(on);
-}
+void cmd_bgmdownmode(Engine& e) { SetDuckingMode(e, ReadNumber(e) != 0); }
 
 void cmd_delbgmvol(Engine& e) { e.sound->music.no_volume_slider = true; }
 

@@ -57,8 +57,7 @@ void cmd_chvol(Engine& e) {
 }
 
 void SetVoiceVolume(Engine& e) {
-  e.sound->voice_attenuation = ReadVolumeAttenuation(e);
-  SetChannelVolume(e, kVoiceChannel, e.sound->voice_attenuation);
+  SetVoiceAttenuation(e, ReadVolumeAttenuation(e));
   e.platform.Observe({"sound",
                       {{"action", std::string("volume")},
                        {"channel", int64_t{kVoiceChannel}},
@@ -66,8 +65,7 @@ void SetVoiceVolume(Engine& e) {
 }
 
 void SetEffectVolume(Engine& e) {
-  e.sound->se_attenuation = ReadVolumeAttenuation(e);
-  for (int c = 1; c < kPairIntroChannel; ++c) SetChannelVolume(e, c, e.sound->se_attenuation);
+  SetEffectAttenuation(e, ReadVolumeAttenuation(e));
   e.platform.Observe(
       {"sound", {{"action", std::string("volume")}, {"volume", int64_t{100 - e.sound->se_attenuation}}}});
 }

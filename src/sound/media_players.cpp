@@ -81,6 +81,16 @@ void StopMediaPlayers(Engine& e, bool fade) {
 
 void MediaTimerTick(Engine& e) { MovieTimerTick(e); }
 
-float MovieSoundGain(Engine&) { return 1.0f; }
+void StopMusicPlayers(Engine& e) {
+  StopCdTrack(e);
+  StopMidi(e);
+  StopWave(e);
+  StopMusic(e);
+}
+
+float MovieSoundGain(Engine& e) {
+  // An attenuation the scale cannot express leaves the sound as it comes.
+  return AttenuationGain(CurrentMusicAttenuation(e)).value_or(1.0f);
+}
 
 }  // namespace kv

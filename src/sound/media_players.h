@@ -36,6 +36,9 @@ void CdMenuOff(Engine& e);
 // Stops MIDI, the CD track (fading only with `fade` and a fade-out time) and the movie, and
 // clears their loop flags.
 void StopMediaPlayers(Engine& e, bool fade);
+// What `stop` stops: the CD track, MIDI, the wave player and the single-file music (each
+// fading as it is set to).
+void StopMusicPlayers(Engine& e);
 // The window timer's part.
 void MediaTimerTick(Engine& e);
 // The gain of a movie's sound in the mix: the music volume.

@@ -29,6 +29,7 @@ struct MediaState {
   int32_t cd_track_count = 0;  // the highest track number found; 0 or 1: a data disc
   uint32_t cd_fadeout_ms = 0;  // `cdfadeout`
   bool cd_fade_off = false;    // "cdfadeoff" in config.txt
+  std::string cd_drive;        // the CD drive dialog's choice ("D:\\" style), empty: the default
   int32_t cd_restore_volume = -1;
   int32_t cd_volume = kCdVolumeMax;
   int32_t cd_loop_ticks = 0;  // timer ticks since a looping track was seen stopped

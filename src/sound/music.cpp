@@ -17,8 +17,6 @@ namespace {
 
 constexpr uint32_t kDefaultFadeStepMs = 10;
 
-int CurrentMusicAttenuation(Engine& e) { return e.sound->mixer.GetMusicVolume().attenuation; }
-
 // Moves an attenuation one step at a time between `b` and silence over `duration_ms` (an
 // eighth while skipping), falling back to bigger steps when the steps fall behind. Returns
 // false when the window began closing (the fade ends where it is).
@@ -96,6 +94,19 @@ void SetMusicVolume(Engine& e, int attenuation) {
   for (int c : {kPairIntroChannel, kPairLoopChannel})
     e.sound->channels[static_cast<size_t>(c)].attenuation = attenuation;
 }
+
+int CurrentMusicAttenuation(const Engine& e) { return e.sound->mixer.GetMusicVolume().attenuation; }
+
+void SetScriptMusicAttenuation(Engine& e, int attenuation) {
+  SetMusicVolume(e, attenuation);
+  e.sound->mixer.SetScriptMusicAttenuation(attenuation);
+}
+
+int ScriptMusicAttenuation(const Engine& e) { return e.sound->mixer.GetMusicVolume().script_attenuation; }
+
+void SetDuckingMode(Engine& e, bool on) { e.sound->mixer.SetDucking(on); }
+
+bool DuckingMode(const Engine& e) { return e.sound->mixer.GetMusicVolume().ducking; }
 
 void PlayMusic(Engine& e, const std::string& name, bool loop) {
   MusicState& m = e.sound->music;

@@ -55,10 +55,27 @@ void StopMusicPair(Engine& e);
 // A voice through the music player ("mv" short-hand).
 void PlayVoiceAsMusic(Engine& e, const std::string& name);
 
+// --- volumes ---
+// The one place the voice (channel 0) and sound-effect (channels 1-49) volumes live, as
+// attenuations (100 - volume): the commands, the volume dialog and "envdata" all set them here.
+void SetVoiceAttenuation(Engine& e, int attenuation);
+void SetEffectAttenuation(Engine& e, int attenuation);
+// The music volume chosen by the script or the player: applied now, and the level the ducking
+// returns to.
+void SetScriptMusicAttenuation(Engine& e, int attenuation);
+int ScriptMusicAttenuation(const Engine& e);
+// The current music attenuation (moves with fades and ducking).
+int CurrentMusicAttenuation(const Engine& e);
+void SetDuckingMode(Engine& e, bool on);
+bool DuckingMode(const Engine& e);
+
 // --- everything ---
 // Stops the pair, the single-file music and, `with_channels`, the wave player and every
 // looping channel (one-shot sounds play to their end). MIDI, CD and movies join here.
 void StopAllSound(Engine& e, bool with_channels);
+// StopAllSound with channels, at once: the music and CD fade-out times are held at 0 for it,
+// and the CD is stopped too (loading a game, restarting it).
+void StopAllSoundAtOnce(Engine& e);
 // Frees every channel (a script error's clean-up).
 void FreeAllChannels(Engine& e);
 // The 30 ms timer's sound work: frees finished one-shot channels, follows the intro-and-loop

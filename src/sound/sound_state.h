@@ -37,10 +37,8 @@ struct MusicState {
   std::string pair_intro;  // empty when no pair plays
   std::string pair_loop;
   int pair_stage = 0;             // 0 none, 1 intro, 2 loop
-  bool ducking_mode = false;      // `bgmdownmode`
-  bool no_volume_slider = false;  // `delbgmvol`
-  int script_attenuation = 0;
-  bool ducked = false;  // the transcript has reported the music lowered under a voice
+  bool no_volume_slider = false;  // `delbgmvol`: the volume dialog's music slider is disabled
+  bool ducked = false;            // the transcript has reported the music lowered under a voice
 };
 
 struct SoundState {
@@ -48,6 +46,7 @@ struct SoundState {
   bool device_tried = false;  // the audio output was asked for
   bool device_ok = false;     // ... and is there
   std::array<ChannelState, kSoundChannelCount> channels;
+  // The volume settings as attenuations; the music's are in the mixer (GetMusicVolume).
   int voice_attenuation = 0;  // channel 0
   int se_attenuation = 0;     // channels 1-49
   bool nodv = false;          // missing `dwave`/`dwaveloop` files are ignored

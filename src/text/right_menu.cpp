@@ -17,6 +17,7 @@
 #include "script/call_stack.h"
 #include "script/labels.h"
 #include "script/script_error.h"
+#include "sound/media_players.h"
 #include "text/backlog.h"
 #include "text/glyphs.h"
 #include "text/right_menu_state.h"
@@ -81,8 +82,9 @@ void SetWindowChipsVisible(Engine& e, bool visible) {
 }
 
 void StopMusicForReset(Engine& e) {
-  // The music stops before the game starts again; the rest of the sound goes with the reset.
-  (void)e;
+  // The music stops (with its fades) before the game starts again; the rest of the sound goes
+  // with the restart.
+  StopMusicPlayers(e);
 }
 
 // The subroutine of `rgosub`: entered with the interrupted place pushed for its `return`.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/dialog_state.h"
+#include "sound/media_state.h"
 #include "support/engine_fixture.h"
 
 namespace kv::testing {
@@ -112,7 +113,7 @@ TEST(SettingsDialogs, MenuItemsOpenThemAndTheirValuesAreApplied) {
   EXPECT_EQ(h.EventField("dialog", "kind", 0), "volume");
   EXPECT_EQ(h.EventField("dialog", "title", 0), u8"ボリュームの設定");
   EXPECT_EQ(h.EventField("dialog", "kind", 4), "cddrive");
-  EXPECT_TRUE(h.engine().dialogs->cd_drive.empty());  // "デフォルト"
+  EXPECT_TRUE(h.engine().media->cd_drive.empty());  // "デフォルト"
 }
 
 TEST(SettingsDialogs, ASliderAnswerThatIsNoNumberEndsTheRun) {

@@ -8,6 +8,7 @@
 #include "persist/byte_io.h"
 #include "persist/persist_state.h"
 #include "script/file_name_set.h"
+#include "sound/media_state.h"
 #include "support/engine_fixture.h"
 
 namespace kv::testing {
@@ -194,7 +195,7 @@ TEST(ConfigFile, OnlyALineStartingWithCdfadeoffCounts) {
     EngineHarness h;
     h.File("config.txt", c.text);
     ASSERT_EQ(RunWith(h, {}, "*define\ngame\n*start\nend\n").outcome, EngineOutcome::kEnded);
-    EXPECT_EQ(h.engine().persist->cd_fade_off, c.off) << c.text;
+    EXPECT_EQ(h.engine().media->cd_fade_off, c.off) << c.text;
   }
 }
 
