@@ -78,8 +78,15 @@ std::string BusySong() {
   for (int ch = 0; ch < 16; ++ch) t += {0x00, char(0xC0 | ch), char(ch * 7)};
   for (int step = 0; step < 16; ++step) {
     for (int ch = 0; ch < 16; ++ch) t += {0x00, char(0x90 | ch), char(40 + ch * 3 + step % 7), 80};
-    t += {char(0x83), 0x60};  // 480 ticks, a quarter note
-    for (int ch = 0; ch < 16; ++ch) t += {0x00, char(0x80 | ch), char(40 + ch * 3 + step % 7), 0};
+    // The note-offs follow a quarter note (480 ticks) later; the first one carries that delay.
+    for (int ch = 0; ch < 16; ++ch) {
+      if (ch == 0) {
+        t += {char(0x83), 0x60};
+      } else {
+        t += {0x00};
+      }
+      t += {char(0x80 | ch), char(40 + ch * 3 + step % 7), 0};
+    }
   }
   t += {0x00, char(0xFF), 0x2F, 0x00};
   return "MThd" + be32(6) + std::string{0, 0, 0, 1, 1, char(0xE0)} + "MTrk" + be32(static_cast<uint32_t>(t.size())) + t;

@@ -11,8 +11,9 @@
 
 namespace kv {
 
-// Whether the bytes are a Standard MIDI File whose chunks all lie within it (a file cut short
-// or damaged is refused before the synthesiser sees it).
+// Whether the bytes are a Standard MIDI File whose chunks all lie within it and whose tracks'
+// events are well formed (a file cut short or damaged is refused before the synthesiser sees
+// it: its player would retry a file it cannot read without end).
 bool IsWholeMidiFile(std::span<const uint8_t> file);
 
 enum class MidiOpenResult { kOk, kBadFile, kNoSoundFont, kSynthFailed };

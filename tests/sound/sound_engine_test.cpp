@@ -10,54 +10,11 @@
 #include "sound/sound.h"
 #include "sound/sound_state.h"
 #include "support/engine_fixture.h"
+#include "support/sound_run.h"
 #include "support/wav_bytes.h"
 
 namespace kv::testing {
 namespace {
-
-constexpr size_t kSecond = 44100;
-
-// Sample value of a full-scale-relative level through the mix.
-int16_t Level(double value, int attenuation) {
-  return static_cast<int16_t>(std::lrint(value * std::pow(10.0, -0.25 * attenuation / 20.0) * 32767.0));
-}
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-struct SoundRun {
-  std::vector<int16_t> audio;
-  std::stringstream transcript;
-  std::unique_ptr<EngineHarness> h;
-  RunResult result;
-
-  explicit SoundRun(const Files& files) {
-    HeadlessOptions o;
-    o.transcript = &transcript;
-    o.audio_samples = &audio;
-    h = std::make_unique<EngineHarness>(o);
-    for (const auto& [name, bytes] : files) h->RawFile(name, bytes);
-  }
-  SoundRun& Run(const std::string& body, const std::string& define = "") {
-    h->Script("*define\n" + define + "game\n*start\n" + body + "\nend\n");
-    result = h->Run();
-    return *this;
-  }
-  // Virtual time of the first transcript line holding all of `parts`, as a frame index.
-  size_t FrameOf(std::initializer_list<std::string> parts) const {
-    std::istringstream lines(transcript.str());
-    for (std::string line; std::getline(lines, line);) {
-      bool all = true;
-      for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
-      if (!all) continue;
-      const size_t t = line.find("\"t\":");
-      return static_cast<size_t>(std::stoull(line.substr(t + 4))) * kSecond / 1000;
-    }
-    ADD_FAILURE() << "no event with " << *parts.begin();
-    return 0;
-  }
-  int16_t Left(size_t frame) const { return frame * 2 < audio.size() ? audio[frame * 2] : int16_t{-1}; }
-  int32_t Num(int n) const { return h->engine().vars.num[static_cast<size_t>(n)]; }
-};
 
 TEST(SoundChannels, AToneStartsOnItsCommandsFrameAtItsVolumeAndStopsAtOnce) {
   SoundRun run(Files{{"tone.wav", WavBytes(Constant(kSecond, 16384))}});
@@ -113,7 +70,7 @@ TEST(Music, AFadeInRisesToTheSetVolume) {
   SoundRun run(Files{{"theme.wav", WavBytes(Constant(kSecond, 16384))}});
   run.Run("bgmvol 60\nbgmfadein 400\nbgm \"theme.wav\"\ngetbgmvol %0\nwait 200");
   const size_t start = run.FrameOf({"\"fadein\""});
-  EXPECT_EQ(run.Left(start + 100), 0);                                   // silence first
+  EXPECT_EQ(run.Left(start + 100), 0);  // silence first
   // 60 steps of 400 / 60 = 6 ms (whole milliseconds, as the step time always was).
   EXPECT_NEAR(run.Left(start + kSecond * 33 / 1000), Level(0.5, 95), 1);
   EXPECT_NEAR(run.Left(start + kSecond * 370 / 1000), Level(0.5, 40), 1);
