@@ -191,10 +191,11 @@ void LoadEnvironment(Engine& e) {
   if (!file) return;
   const Environment v = ReadEnvironment(*file);
   PersistState& p = *e.persist;
-  // The volumes go to the mix; the current music volume becomes the stored one.
-  SetVoiceAttenuation(e, v.voice);
-  SetEffectAttenuation(e, v.effects);
-  SetScriptMusicAttenuation(e, v.music);
+  // The volumes go to the mix (a damaged file cannot make them more than loud or silent); the
+  // current music volume becomes the stored one.
+  SetVoiceAttenuation(e, std::clamp(v.voice, 0, 100));
+  SetEffectAttenuation(e, std::clamp(v.effects, 0, 100));
+  SetScriptMusicAttenuation(e, std::clamp(v.music, 0, 100));
   SetDuckingMode(e, v.bgm_down != 0);
   e.media->cd_drive = v.cd_drive;
   e.exec.read_mark_mode = v.read_mark_mode != 0;

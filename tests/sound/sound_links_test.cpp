@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/kva_format.h"
+#include "archive/pack.h"
 #include "graphics/button_state.h"
 #include "graphics/effect_state.h"
 #include "persist/byte_io.h"
@@ -329,6 +331,26 @@ TEST(MidiFiles, DamagedEventsAreRefusedAndASongOfNoLengthDoesNotLoopForever) {
   ASSERT_EQ(run.result.outcome, EngineOutcome::kEnded) << Utf8(run.result.message);
   EXPECT_EQ(run.h->EventField("midi", "action", 0), "error");
   EXPECT_EQ(run.h->EventField("midi", "action", 1), "play");
+}
+
+TEST(CdTrackFiles, ALooseTrackComesBeforeAnArchivedOne) {
+  auto stored = [](const std::string& name, const std::string& data) {
+    return KvaEntryToWrite{name, Compression::kStored, std::vector<uint8_t>(data.begin(), data.end()),
+                           static_cast<uint32_t>(data.size())};
+  };
+  std::vector<uint8_t> arc;
+  std::string error;
+  // An .mp3 name sorts before .wav: the archived track 2 would win if archives came first.
+  ASSERT_TRUE(BuildKva({stored("cd\\track02.mp3", WavBytes(Constant(kSecond, 3000))),
+                        stored("cd\\track03.mp3", WavBytes(Constant(kSecond, 2000)))},
+                       0, arc, error))
+      << error;
+  SoundRun run(
+      {{"CD/Track02.wav", WavBytes(Constant(kSecond, 1000))}, {"arc.kva", std::string(arc.begin(), arc.end())}});
+  run.Run("play \"*2\"\nwait 100\nplay \"*3\"\nwait 100", "kva\n");
+  ASSERT_EQ(run.result.outcome, EngineOutcome::kEnded) << Utf8(run.result.message);
+  EXPECT_NEAR(run.Left(run.FrameOf({"\"cd\"", "\"track\":2", "\"play\""}) + 100), 1000, 1);
+  EXPECT_NEAR(run.Left(run.FrameOf({"\"cd\"", "\"track\":3", "\"play\""}) + 100), 2000, 1);
 }
 
 }  // namespace
