@@ -234,18 +234,8 @@ struct Rig {
     t.win_y2 = 479;
     r.Load("");
   }
-  void Input(std::string_view text) {
-    std::vector<ScriptedInput> events;
-    std::vector<std::string> answers;
-    std::string error;
-    ASSERT_TRUE(ParseInputScript(text, events, answers, error)) << error;
-    r.platform.AddInput(events, answers);
-  }
-  uint32_t Shown(int x, int y) {
-    const FrameView f = r.platform.LastFrame();
-    const uint8_t* p = f.pixels + static_cast<size_t>(f.stride) * static_cast<size_t>(f.height - 1 - y) + x * 3;
-    return static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
-  }
+  void Input(std::string_view text) { r.Input(text); }
+  uint32_t Shown(int x, int y) { return FramePixel(r.platform.LastFrame(), x, y); }
 };
 
 TEST(SelectionPixels, AfterTheChoiceEveryChoiceIsInTheOffColour) {
