@@ -36,7 +36,7 @@ mov %0,0
 add %0,1
 itoa $1,%0
 caption "n"+$1
-wait 40
+wait %0-%0+40
 if %0<100000 goto *loop
 end
 """
@@ -45,7 +45,7 @@ PY
 log="$game/log"
 "$kestrovan" "$game" >"$log" 2>&1 &
 pid=$!
-stop() { echo "$1"; cat "$log"; kill "$pid" 2>/dev/null; exit 1; }
+stop() { echo "$1"; cat "$log"; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; exit 1; }
 count() { xdotool getwindowname "$main" | sed -n 's/^n\([0-9]*\)$/\1/p'; }
 
 main=
@@ -69,7 +69,8 @@ eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/MAIN_/')"
 eval "$(xdotool getwindowgeometry --shell "$debug" | sed 's/^/DEBUG_/')"
 [ "$DEBUG_Y" -gt "$MAIN_Y" ] || stop "the debug window is not below the game's ($DEBUG_Y, $MAIN_Y)"
 
-# The trace box (370 x 92 at 10, 10) holds text: dark pixels, different a moment later.
+# The trace box (370 x 92 at 10, 10) holds text: dark pixels, different a moment later (the
+# script spends its time in the wait, whose line shows the count it reads).
 sleep 0.5
 import -window "$debug" "$game/trace1.png" 2>/dev/null || stop "no screenshot of the debug window"
 sleep 0.25
