@@ -119,4 +119,24 @@ file(READ "${WORK_DIR}/demo.wav" wav_body OFFSET 441044 LIMIT 4096 HEX)
 if(wav_body MATCHES "^0+$")
   message(FATAL_ERROR "the audio capture is silent where the music plays")
 endif()
+# The demo's right-click menu saves, loads and resets (on a copy: saving writes into the folder);
+# after the input, reading along takes the game from the title to its end.
+file(COPY "${DEMO_DIR}/" DESTINATION "${WORK_DIR}/demo-menu")
+expect_status(0 "${KESTROVAN}" --headless --auto --timeout 600000 --input "${MENU_INPUT}"
+              --events "${WORK_DIR}/demo-menu.jsonl" "${WORK_DIR}/demo-menu")
+file(READ "${WORK_DIR}/demo-menu.jsonl" transcript)
+string(REGEX MATCHALL "\"event\":\"(save|load|buttons|exit)\"[^\n]*" menu_events "${transcript}")
+list(TRANSFORM menu_events REPLACE "\"t\":[0-9]+," "")
+list(TRANSFORM menu_events REPLACE ",\"buttons\":.*" "")
+set(expected_events [["event":"buttons"]] [["event":"save","slot":1,"file":"save1.dat"}]] [["event":"load","slot":1}]]
+                    [["event":"buttons"]] [["event":"exit","code":0}]])
+if(NOT menu_events STREQUAL expected_events)
+  message(FATAL_ERROR "the demo's menu did not save, load and reset: ${menu_events}")
+endif()
+string(FIND "${transcript}" [["event":"load"]] load_at)
+string(SUBSTRING "${transcript}" ${load_at} 400 after_load)
+if(NOT after_load MATCHES "\"text\":\"「ようこそ")
+  message(FATAL_ERROR "loading slot 1 did not go back to the first page: ${after_load}")
+endif()
+
 expect_status(2 "${KESTROVAN}" --headless --audio "${WORK_DIR}/no-such-folder/x.wav" "${WORK_DIR}/ok")

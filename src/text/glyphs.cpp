@@ -298,23 +298,9 @@ void CopySceneToDisplay(Engine& e, const Rect& area) {
     std::memcpy(Pixel(s.display_buffer, r.left, y), Pixel(s.scene_buffer, r.left, y), n);
 }
 
-// The right-click menu's backdrop: the scene without the text window, tinted, shown at once.
-void TintMenuBackdrop(Engine& e, uint32_t tint) {
-  Scene& s = e.scene;
-  if (!s.scene_buffer.HasBitmap()) return;
-  const bool window = s.window_in_scene;
-  s.window_in_scene = false;
-  Compose(e, nullptr);
-  s.window_in_scene = window;
-  const Rect all = ScreenRect(s.scene_buffer);
-  TintRectangle(s.scene_buffer, all, tint);
-  ShowArea(e, all);
-}
-
 }  // namespace
 
-const CoverageCell* GlyphCoverage(Engine& e, const GlyphFont& font, bool double_strike, uint8_t first,
-                                  uint8_t second) {
+const CoverageCell* GlyphCoverage(Engine& e, const GlyphFont& font, bool double_strike, uint8_t first, uint8_t second) {
   return Coverage(e, font, double_strike, first, second);
 }
 
@@ -413,10 +399,6 @@ int DrawStringAt(Engine& e, std::string_view text, int& column, int& line, uint3
 int DrawStringWith(Engine& e, const StringGeometry& geo, std::string_view text, int& column, int& line, uint32_t rgb) {
   const TextWindow& t = e.text;
   const TextColour colour = TextColour::FromRgb(rgb);
-  if (geo.menu && geo.menu_tint_pending != nullptr && *geo.menu_tint_pending) {
-    *geo.menu_tint_pending = false;
-    TintMenuBackdrop(e, geo.menu_tint);
-  }
   // Strings placed by cell read across, whatever the direction of the text window.
   const GlyphFont font = WindowFont(t, geo.font_w, geo.font_h, geo.bold != 0, false);
   const Shadow shadow = TextShadow(t, geo.shadow);

@@ -38,13 +38,10 @@ struct StringGeometry {
   int pitch_x = 0, pitch_y = 0;
   int bold = 0;
   int shadow = 0;
-  Rect clip;          // inclusive; a character whose cell leaves it is not drawn
-  bool menu = false;  // no recompose of the cell before drawing
-  // The right-click menu's first string after it opens: when this points to true, the screen is
-  // first recomposed without the text window, tinted with `menu_tint` (0xRRGGBB) and shown, and
-  // the flag is cleared.
-  bool* menu_tint_pending = nullptr;
-  uint32_t menu_tint = 0;
+  Rect clip;  // inclusive; a character whose cell leaves it is not drawn
+  // No recompose of the cell before drawing: the menu darkens its backdrop once when it opens
+  // (`DarkenScreen`) and its strings go straight onto it.
+  bool menu = false;
 };
 StringGeometry WindowStringGeometry(const Engine& e);
 int DrawStringWith(Engine& e, const StringGeometry& geometry, std::string_view text, int& column, int& line,
@@ -71,8 +68,7 @@ void DrawPlainText(Engine& e, SpriteImage& dst, const Rect& clip, int x, int y, 
 // The coverage cell of one character at the font's cell size (cached): drawn at three times
 // the size, a second time one scratch pixel to the right with `double_strike`, and filtered.
 // Null for a cell beyond any screen's size or not above 0.
-const CoverageCell* GlyphCoverage(Engine& e, const GlyphFont& font, bool double_strike, uint8_t first,
-                                  uint8_t second);
+const CoverageCell* GlyphCoverage(Engine& e, const GlyphFont& font, bool double_strike, uint8_t first, uint8_t second);
 
 // Multiplies each pixel of `area` of `image` by the colour (channel c <- MulTable[colour_c][c]).
 void TintRectangle(SpriteImage& image, const Rect& area, uint32_t rgb);

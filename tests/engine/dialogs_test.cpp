@@ -155,6 +155,12 @@ TEST(CustomMenu, ResetmenuThenInsertmenuBuildsTheBar) {
   EXPECT_TRUE(h.engine().text.speed_dialog_used);
   // Font item 1 chose IPAMincho for the text.
   EXPECT_EQ(h.engine().text.default_font_name, "IPAMincho");
+  // The transcript lists the custom bar's commands as `menu N` lines send them.
+  int last = 0;
+  while (h.EventField("menubar", "items", last + 1) != "<none>") ++last;
+  EXPECT_EQ(h.EventField("menubar", "items", last),
+            u8"スキップ\n設定/フォント/IPAGothic\n設定/フォント/IPAMincho\n設定/フォント/デフォルト\n設定/速度\n終了");
+  EXPECT_EQ(h.EventField("menubar", "commands", last), "[40006,0,1,40004,40030,40001]");
 }
 
 TEST(CustomMenu, MistakesAreScriptErrors) {

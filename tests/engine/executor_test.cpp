@@ -1,6 +1,8 @@
 // The executor: statement kinds, text-line assembly, error reports and busy scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "script/dispatch.h"
 #include "support/engine_fixture.h"
 #include "support/wav_bytes.h"
@@ -19,7 +21,9 @@ TEST(Executor, StatementsOnOneLineRunInOrderAndLabelLinesPassThrough) {
   EngineHarness h;
   h.Script(std::string(kHead) + "caption \"a\" : caption \"b\"\n*passing\n  ~ ;note\ncaption \"c\"\nend\n");
   ASSERT_EQ(h.Run().outcome, EngineOutcome::kEnded);
-  EXPECT_EQ(h.EventNames(), (std::vector<std::string>{"title", "title", "title"}));
+  std::vector<std::string> titles;
+  for (int n = 0; n < 4; ++n) titles.push_back(h.EventField("title", "title", n));
+  EXPECT_EQ(titles, (std::vector<std::string>{"a", "b", "c", "<none>"}));
   EXPECT_EQ(h.platform().title(), "c");
   EXPECT_TRUE(h.engine().label_log.Contains("passing"));
 }
@@ -84,7 +88,8 @@ TEST(Executor, LeadByteAtTheVeryEndOfTheScriptDoesNotReadPastIt) {
   RunResult r = h.Run();
   // The lone lead byte is a text line; the run then reaches the end of the script.
   EXPECT_EQ(Utf8(r.message), u8"ファイルの終端に達しました。");
-  ASSERT_EQ(h.EventNames().size(), 2u);
+  const std::vector<std::string> names = h.EventNames();
+  ASSERT_EQ(names.size() - static_cast<size_t>(std::count(names.begin(), names.end(), "menubar")), 2u);
 }
 
 TEST(Executor, VoiceShortHandsAndTheUnderscoreForm) {

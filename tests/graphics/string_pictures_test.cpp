@@ -10,6 +10,7 @@
 #include "support/engine_fixture.h"
 #include "text/font_source.h"
 #include "text/glyphs.h"
+#include "text/selection.h"
 
 namespace kv::testing {
 namespace {
@@ -246,20 +247,17 @@ TEST(StringSprites, Logsp2TakesBoldAndShadowBeforeTheColours) {
   EXPECT_EQ(r.e.text.shadow, 0);
 }
 
-TEST(MenuStrings, TheFirstStringTintsTheSceneWithoutTheWindowOnce) {
+TEST(MenuStrings, GoOntoTheBackdropTintedWithoutTheWindowOnce) {
   Rig r;
   r.Commands("bg #c86432,1");
   r.e.scene.window_in_scene = true;
   r.e.text.window_shown = true;
-  bool pending = true;
   StringGeometry geo = WindowStringGeometry(r.e);
   geo.menu = true;
   geo.clip = Rect{0, 0, 639, 479};
-  geo.menu_tint = 0x808080;
-  geo.menu_tint_pending = &pending;
+  DarkenScreen(r.e, 0x808080);
   int column = -100, line = -100;
   DrawStringWith(r.e, geo, "AB", column, line, 0xffffff);
-  EXPECT_FALSE(pending);
   auto at = [&](int x, int y) {
     FrameView f = r.h.platform.LastFrame();
     const uint8_t* p = f.pixels + static_cast<size_t>(f.height - 1 - y) * static_cast<size_t>(f.stride) + x * 3;
@@ -268,7 +266,7 @@ TEST(MenuStrings, TheFirstStringTintsTheSceneWithoutTheWindowOnce) {
   const uint32_t tinted = static_cast<uint32_t>(0xc8 * 0x80 / 255) << 16 | (0x64 * 0x80 / 255) << 8 | 0x32 * 0x80 / 255;
   EXPECT_EQ(at(5, 5), tinted);         // the window (which covers the screen) is left out
   EXPECT_EQ(at(101, 101), 0xffffffu);  // the string over it
-  // Later strings do not tint again.
+  // Later strings do not recompose or tint again.
   column = -200;
   DrawStringWith(r.e, geo, "AB", column, line, 0xffffff);
   EXPECT_EQ(at(5, 5), tinted);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/sjis.h"
 #include "script/loader.h"
 
@@ -56,11 +58,19 @@ std::vector<std::string> EngineHarness::EventNames() const {
 std::string EngineHarness::EventField(const std::string& name, const std::string& field, int n) const {
   for (const auto& ev : platform_->events()) {
     if (ev.name != name) continue;
-    if (n-- > 0) continue;
+    const bool has_field =
+        std::any_of(ev.fields.begin(), ev.fields.end(), [&](const auto& f) { return f.key == field; });
+    if (!has_field || n-- > 0) continue;
     for (const auto& f : ev.fields) {
       if (f.key == field) {
         if (const auto* s = std::get_if<std::string>(&f.value)) return Utf8(*s);
         if (const auto* i = std::get_if<int64_t>(&f.value)) return std::to_string(*i);
+        if (const auto* j = std::get_if<RawJson>(&f.value)) return j->text;
+        if (const auto* list = std::get_if<EventStrings>(&f.value)) {
+          std::string joined;
+          for (const std::string& item : *list) joined += (joined.empty() ? "" : "\n") + Utf8(item);
+          return joined;
+        }
       }
     }
   }

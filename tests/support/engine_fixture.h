@@ -40,7 +40,9 @@ class EngineHarness {
   // UTF-8 texts of the "text" events, and the names of all events, in order.
   std::vector<std::string> Texts() const;
   std::vector<std::string> EventNames() const;
-  // The UTF-8 value of a string field of the n-th event named `name`.
+  // The UTF-8 value of a field of the n-th event named `name` that has it: numbers in decimal,
+  // lists of strings joined with "\n", raw JSON as written.
+
   std::string EventField(const std::string& name, const std::string& field, int n = 0) const;
 
  private:

@@ -311,9 +311,33 @@ bool HeadlessPlatform::SetFullScreen(bool on) {
   return true;
 }
 
+namespace {
+
+// Every item that sends a command, named by its pop-ups' texts and its own, joined with "/".
+void ListMenuCommands(const std::vector<MenuItem>& items, const std::string& prefix, EventStrings& texts,
+                      std::string& commands) {
+  for (const MenuItem& item : items) {
+    if (item.separator) continue;
+    const std::string path = prefix.empty() ? item.text_sjis : prefix + "/" + item.text_sjis;
+    if (!item.children.empty()) {
+      ListMenuCommands(item.children, path, texts, commands);
+      continue;
+    }
+    texts.push_back(path);
+    commands += (commands.size() > 1 ? "," : "") + std::to_string(item.command);
+  }
+}
+
+}  // namespace
+
 void HeadlessPlatform::SetMenuBar(const std::vector<MenuItem>& bar) {
   menu_bar_ = bar;
   ++menu_bar_updates_;
+  EventStrings items;
+  std::string commands = "[";
+  ListMenuCommands(bar, std::string(), items, commands);
+  commands += "]";
+  Observe({"menubar", {{"items", std::move(items)}, {"commands", RawJson{std::move(commands)}}}});
 }
 
 void HeadlessPlatform::SetMenuBarAttached(bool attached) {
@@ -480,8 +504,9 @@ WaitVerdict HeadlessPlatform::OnButtonWait(const ButtonWaitHint& hint) {
   const WaitVerdict verdict = OnPlayerWait(PlayerWaitKind::kClick);
   // The pointer goes to the button before the press and release, so that the wait sees it
   // hovered and the click lands there.
-  queue_.insert(queue_.end() - 2, {ScriptedInput::Kind::kEvent,
-                                   Mouse(InputEventType::kMouseMove, MouseButton::kLeft, hint.x, hint.y), 0, {}, 0});
+  queue_.insert(
+      queue_.end() - 2,
+      {ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseMove, MouseButton::kLeft, hint.x, hint.y), 0, {}, 0});
   return verdict;
 }
 
