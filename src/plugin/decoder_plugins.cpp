@@ -18,6 +18,11 @@ namespace {
 
 constexpr int64_t kMaxPluginPictureBytes = int64_t{256} << 20;
 
+std::string_view LastComponent(std::string_view name) {
+  const size_t cut = name.find_last_of("\\/");
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
 // A path a plug-in can open for a game file: the file itself when the game folder is on disk,
 // else a copy of its bytes in the temporary folder, removed again when this goes away.
 class PluginInputFile {
@@ -29,14 +34,14 @@ class PluginInputFile {
         return;
       }
     }
-    std::optional<std::string> data = bytes;
-    if (!data) data = e.files.Read(name);
+    std::optional<std::string> read;
+    if (!bytes) read = e.files.Read(name);
+    const std::optional<std::string>& data = bytes ? bytes : read;
     if (!data) return;
     // The copy keeps the file's own name (and so its extension) after a unique prefix.
-    std::string own(name);
-    for (size_t cut = own.find_last_of("\\/"); cut != std::string::npos; cut = std::string::npos) own.erase(0, cut + 1);
     const std::filesystem::path copy =
-        e.platform.TempFolder() / ("plugin-input-" + std::to_string(++e.plugins->temp_files) + "-" + own);
+        e.platform.TempFolder() /
+        ("plugin-input-" + std::to_string(++e.plugins->temp_files) + "-" + std::string(LastComponent(name)));
     std::ofstream out(copy, std::ios::binary | std::ios::trunc);
     out.write(data->data(), static_cast<std::streamsize>(data->size()));
     out.close();
@@ -125,11 +130,6 @@ bool CallGetPicture(Engine& e, std::string_view library, const char* source, lon
   const int result =
       CallPlugin(e, [&] { return get_picture(source, length, flag, &blocks.info, &blocks.bits, nullptr, 0); });
   return result == 0 && InstallPluginPicture(blocks, out);
-}
-
-std::string_view LastComponent(std::string_view name) {
-  const size_t cut = name.find_last_of("\\/");
-  return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
 // Reads a file the plug-in wrote, and removes it.
