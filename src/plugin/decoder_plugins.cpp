@@ -1,6 +1,7 @@
 // Picture, archive and sound plug-ins.
 #include "plugin/decoder_plugins.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,10 @@ namespace kv {
 namespace {
 
 constexpr int64_t kMaxPluginPictureBytes = int64_t{256} << 20;
+
+// The records have the Windows layouts plug-in authors port from.
+static_assert(sizeof(KvanBitmapInfoHeader) == 40);
+static_assert(offsetof(KvanFileInfo, position) == 8 && sizeof(KvanFileInfo) == 428);
 
 std::string_view LastComponent(std::string_view name) {
   const size_t cut = name.find_last_of("\\/");
