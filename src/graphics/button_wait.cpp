@@ -9,6 +9,7 @@
 #include "host/engine.h"
 #include "host/window_proc.h"
 #include "input/waits.h"
+#include "persist/global_files.h"
 #include "script/executor.h"
 #include "script/script_error.h"
 #include "text/selection_state.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr uint32_t kPollMs = 5;
 constexpr uint32_t kKeyReleaseMs = 125;
 constexpr uint32_t kCursorMoveMs = 125;
+// Title screens are where players quit: the global files are written once a wait lasts this long.
+constexpr uint32_t kFlushAfterMs = 1000;
 
 // Whether the voice of the line is still playing. Voices are not played yet.
 bool VoicePlaying(Engine&) { return false; }
@@ -210,14 +213,20 @@ int32_t WaitLoop(Engine& e, ButtonWaitMode mode, uint32_t start, const ButtonWai
   const bool start_skip = in.skip_mode, start_auto = in.auto_mode;
   bool enter_released = !KeyDown(e, vk::kReturn);
   uint32_t last_cursor_move = start - kCursorMoveMs;
+  bool flushed = false;
   for (;;) {
     const uint32_t elapsed = e.platform.NowMs() - start;
+    if (!flushed && elapsed > kFlushAfterMs) {
+      flushed = true;
+      FlushPersistentData(e);
+    }
     if (e.waits.keys.skip_change) {
       if (in.skip_mode != start_skip) return btn::kSkipChanged;
       if (in.auto_mode != start_auto) return btn::kAutoChanged;
     }
     if (text && ((in.skip_mode && !in.autoclick) || SkipKeyHeld(e))) return 0;
-    if (e.req.menu_reset) return 0;
+    // A reset or a load chosen from the menu bar is carried out at the next statement.
+    if (e.req.menu_reset || e.waits.game_loaded) return 0;
     if (text && in.auto_mode && !VoicePlaying(e) && AutoTimeElapsed(e, elapsed)) return 0;
     if (text && in.autoclick && static_cast<int64_t>(elapsed) >= e.waits.autoclick_ms) return 0;
     if (s.timeout_ms >= 0 && static_cast<int64_t>(elapsed) > s.timeout_ms &&
@@ -275,6 +284,7 @@ int32_t ButtonWait(Engine& e, ButtonWaitMode mode) {
   const uint32_t start = e.platform.NowMs();
   if (!e.text.btnnowindowerase && mode == ButtonWaitMode::kPlain) HideTextWindow(e);
   if (mode != ButtonWaitMode::kText) in.skip_mode = false;
+  if (mode == ButtonWaitMode::kSelect) e.platform.DiscardPendingMenuCommands();
   if (mode == ButtonWaitMode::kText && e.platform.TakePendingLeftButtonUp()) {
     while (e.platform.TakePendingLeftButtonUp()) {
     }

@@ -3,9 +3,9 @@
 
 #include "common/format.h"
 #include "common/messages.h"
+#include "graphics/save_bmp.h"
 #include "host/engine.h"
 #include "host/window_proc.h"
-#include "persist/bmp_writer.h"
 #include "persist/persist_state.h"
 #include "persist/save_data.h"
 #include "persist/save_game.h"

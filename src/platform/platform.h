@@ -294,6 +294,9 @@ class Platform {
   // Drops the left-button releases and typed characters already waiting, so that input given
   // before a wait began does not end it.
   virtual void DiscardPendingClicksAndCharacters() {}
+  // Drops menu commands chosen but not yet handled (a wait for buttons over a selection must not
+  // be interrupted by them).
+  virtual void DiscardPendingMenuCommands() {}
   // Whether F10 opens the menu bar (the default); off while the game takes the function keys.
   virtual void SetF10OpensMenu(bool opens) { (void)opens; }
   // Whether a key is held down right now (virtual-key code).

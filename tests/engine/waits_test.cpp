@@ -28,13 +28,7 @@ int32_t Num(EngineHarness& h, int n) { return h.engine().vars.num[static_cast<si
 struct BareEngine {
   ReaderHarness r;
   Engine& e = r.engine;
-  void Input(std::string_view text) {
-    std::vector<ScriptedInput> events;
-    std::vector<std::string> answers;
-    std::string error;
-    ASSERT_TRUE(ParseInputScript(text, events, answers, error)) << error;
-    r.platform.AddInput(events, answers);
-  }
+  void Input(std::string_view text) { r.Input(text); }
   uint32_t Now() { return e.platform.NowMs(); }
 };
 

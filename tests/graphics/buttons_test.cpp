@@ -35,11 +35,7 @@ struct Game {
     return h.Run();
   }
   int32_t Num(int n) { return h.engine().vars.num[static_cast<size_t>(n)]; }
-  uint32_t At(int x, int y) {
-    FrameView f = h.platform().LastFrame();
-    const uint8_t* p = f.pixels + static_cast<size_t>(f.height - 1 - y) * static_cast<size_t>(f.stride) + x * 3;
-    return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
-  }
+  uint32_t At(int x, int y) { return FramePixel(h.platform().LastFrame(), x, y); }
   std::string Transcript(std::string_view name, int n = 0) {
     int seen = 0;
     for (const ObservedEvent& ev : h.platform().events()) {

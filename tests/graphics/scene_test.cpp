@@ -26,11 +26,7 @@ struct Scene320 {
     EXPECT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.message);
     return r;
   }
-  uint32_t At(int x, int y) {
-    FrameView f = h.platform().LastFrame();
-    const uint8_t* p = f.pixels + static_cast<size_t>(f.height - 1 - y) * static_cast<size_t>(f.stride) + x * 3;
-    return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
-  }
+  uint32_t At(int x, int y) { return FramePixel(h.platform().LastFrame(), x, y); }
   Engine& engine() { return h.engine(); }
 };
 
@@ -245,10 +241,7 @@ TEST(SceneDirty, MovingOneSpriteRecomposesAndPresentsOnlyItsOldAndNewPlaces) {
   }
   // The window shows the move: the old place is background again.
   FrameView f = h.platform.LastFrame();
-  auto frame_at = [&](int x, int y) {
-    const uint8_t* p = f.pixels + static_cast<size_t>(f.height - 1 - y) * static_cast<size_t>(f.stride) + x * 3;
-    return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
-  };
+  auto frame_at = [&](int x, int y) { return FramePixel(f, x, y); };
   EXPECT_EQ(frame_at(101, 101), 0x000080u);
   EXPECT_EQ(frame_at(114, 112), 0xffffffu);
   EXPECT_EQ(frame_at(300, 300), 0x000080u);  // shown before, not touched now

@@ -258,11 +258,7 @@ TEST(MenuStrings, GoOntoTheBackdropTintedWithoutTheWindowOnce) {
   DarkenScreen(r.e, 0x808080);
   int column = -100, line = -100;
   DrawStringWith(r.e, geo, "AB", column, line, 0xffffff);
-  auto at = [&](int x, int y) {
-    FrameView f = r.h.platform.LastFrame();
-    const uint8_t* p = f.pixels + static_cast<size_t>(f.height - 1 - y) * static_cast<size_t>(f.stride) + x * 3;
-    return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
-  };
+  auto at = [&](int x, int y) { return FramePixel(r.h.platform.LastFrame(), x, y); };
   const uint32_t tinted = static_cast<uint32_t>(0xc8 * 0x80 / 255) << 16 | (0x64 * 0x80 / 255) << 8 | 0x32 * 0x80 / 255;
   EXPECT_EQ(at(5, 5), tinted);         // the window (which covers the screen) is left out
   EXPECT_EQ(at(101, 101), 0xffffffu);  // the string over it

@@ -55,6 +55,17 @@ TEST(GlobalVariables, SurviveARestartOfTheProcess) {
   EXPECT_EQ(Num(second, 1), 0);
 }
 
+// A game left on its title screen still has its global variables on disk if it never ends.
+TEST(GlobalVariables, WrittenDuringALongButtonWait) {
+  EngineHarness h;
+  const RunResult r = RunWith(h, {}, "*define\nglobalon\ngame\n*start\nmov %250,42\nbtnwait %0\nend\n", "wait 1500\n");
+  ASSERT_EQ(r.outcome, EngineOutcome::kStalled);
+  ASSERT_FALSE(FileOf(h, "gloval.sav").empty());
+  EngineHarness next;
+  ASSERT_EQ(RunWith(next, h.folder().files(), "*define\nglobalon\ngame\n*start\nend\n").outcome, EngineOutcome::kEnded);
+  EXPECT_EQ(Num(next, 250), 42);
+}
+
 TEST(GlobalVariables, NotWrittenWithoutGlobalon) {
   EngineHarness h;
   ASSERT_EQ(RunWith(h, {}, "*define\ngame\n*start\nmov %250,42\nend\n").outcome, EngineOutcome::kEnded);

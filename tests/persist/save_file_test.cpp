@@ -408,5 +408,17 @@ TEST(SaveMenu, SavesAndLoadsFromTheMenuBar) {
   EXPECT_EQ(d.nums[1], 1);
 }
 
+// A load chosen while buttons are waited for ends the wait; the game goes on from the save.
+TEST(SaveMenu, ALoadFromTheMenuBarEndsAButtonWait) {
+  EngineHarness h;
+  h.Script("*define\ngame\n*start\ntextspeed 0\n一@\nbtnwait %3\nmov %2,%2+1\nend\n");
+  h.Input("wait 100\nmenu 41001\nwait 100\nclick\nwait 100\nmenu 41101\nwait 100\nclick\nwait 100\nclick\n");
+  RunResult r = h.Run();
+  ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.message) << r.where;
+  EXPECT_EQ(h.Texts(), (std::vector<std::string>{"一@", "一@"}));
+  EXPECT_EQ(h.EventField("load", "slot"), "1");
+  EXPECT_EQ(h.engine().vars.num[2], 1);
+}
+
 }  // namespace
 }  // namespace kv::testing

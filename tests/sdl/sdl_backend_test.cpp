@@ -136,6 +136,16 @@ TEST_F(SdlBackendTest, MenuClicksChooseItemsAndNeverReachTheGame) {
   EXPECT_TRUE(Drain().empty());
 }
 
+TEST_F(SdlBackendTest, PendingMenuCommandsCanBeDroppedAndTheGamesInputStays) {
+  Click(TitleX(1), bar / 2);  // "終了" sends its command at once
+  Click(300, 300);
+  platform->DiscardPendingMenuCommands();
+  const std::vector<InputEvent> got = Drain();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].type, InputEventType::kMouseDown);
+  EXPECT_EQ(got[1].type, InputEventType::kMouseUp);
+}
+
 TEST_F(SdlBackendTest, KeysTheMenuTakesAreNotTheGames) {
   Key(SDLK_F10);
   Key(SDLK_F10, false);

@@ -85,6 +85,14 @@ RunResult RunScript(std::string_view utf8_script) {
 
 ReaderHarness::ReaderHarness() : engine(platform, folder) { platform.CreateMainWindow(640, 480); }
 
+void ReaderHarness::Input(std::string_view text) {
+  std::vector<ScriptedInput> events;
+  std::vector<std::string> answers;
+  std::string error;
+  ASSERT_TRUE(ParseInputScript(text, events, answers, error)) << error;
+  platform.AddInput(events, answers);
+}
+
 void ReaderHarness::Load(std::string_view utf8_text) {
   SetScriptText(engine, Sjis(utf8_text));
   ScriptState& s = engine.script;

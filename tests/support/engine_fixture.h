@@ -58,12 +58,20 @@ class EngineHarness {
 RunResult RunScript(std::string_view utf8_script);
 
 // An engine whose script text is set directly, for driving the readers without a run.
+// The colour 0xRRGGBB at (x, y) of a presented frame (y from the top; frames are bottom-up).
+inline uint32_t FramePixel(const FrameView& f, int x, int y) {
+  const uint8_t* p = f.pixels + static_cast<size_t>(f.height - 1 - y) * static_cast<size_t>(f.stride) + x * 3;
+  return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+}
+
 struct ReaderHarness {
   ReaderHarness();
   // Replaces the script text (UTF-8, stored as Shift_JIS) and puts ScriptPos at its start.
   void Load(std::string_view utf8_text);
   // The rest of the script from ScriptPos (UTF-8).
   std::string Rest() const;
+  // Queues scripted input (the --input format) for the platform; a malformed line fails the test.
+  void Input(std::string_view text);
   HeadlessPlatform platform;
   MemoryFileSystem folder;
   Engine engine;

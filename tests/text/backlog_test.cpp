@@ -13,6 +13,7 @@
 #include "graphics/pixel_ops.h"
 #include "platform/headless/headless_platform.h"
 #include "support/engine_fixture.h"
+#include "support/game_run.h"
 #include "support/picture_bytes.h"
 #include "support/wav_bytes.h"
 #include "text/backlog_state.h"
@@ -26,18 +27,8 @@ namespace {
 
 constexpr const char* kHead = "*define\ngame\n*start\ntextspeed 0\n";
 
-struct Game {
-  explicit Game(const std::string& body, const std::string& input = "") {
-    // The voices are played, so their files are there (a tenth of a second of silence).
-    for (const char* name :
-         {"open.wav", "move.wav", "decide.wav", "c.wav", "p.wav", "turn.wav", "warn.wav", "cancel.wav"})
-      h.RawFile(name, WavBytes(Constant(4410, 0)));
-    h.Script(std::string(kHead) + body + "\nend\n");
-    if (!input.empty()) h.Input(input);
-    result = h.Run();
-  }
-  int32_t Num(int i) { return h.engine().vars.num[static_cast<size_t>(i)]; }
-  std::string Str(int i) { return Utf8(h.engine().vars.str[static_cast<size_t>(i)]); }
+struct Game : GameRun {
+  using GameRun::GameRun;
   std::vector<std::string> History() {
     std::vector<std::string> out;
     for (const std::string& p : h.engine().text.page_history) out.push_back(Utf8(p));
@@ -51,8 +42,6 @@ struct Game {
     }
     return out;
   }
-  EngineHarness h;
-  RunResult result;
 };
 
 TEST(PageHistory, KeepsCommittedPagesUpToTheLimitAndNeverAnEmptyOne) {
@@ -228,18 +217,8 @@ struct Rig {
     e.backlog->pictures_loaded = true;  // no default pictures
     r.Load("");
   }
-  void Input(std::string_view text) {
-    std::vector<ScriptedInput> events;
-    std::vector<std::string> answers;
-    std::string error;
-    ASSERT_TRUE(ParseInputScript(text, events, answers, error)) << error;
-    r.platform.AddInput(events, answers);
-  }
-  uint32_t Shown(int x, int y) {
-    const FrameView f = r.platform.LastFrame();
-    const uint8_t* p = f.pixels + static_cast<size_t>(f.stride) * static_cast<size_t>(f.height - 1 - y) + x * 3;
-    return static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
-  }
+  void Input(std::string_view text) { r.Input(text); }
+  uint32_t Shown(int x, int y) { return FramePixel(r.platform.LastFrame(), x, y); }
   void Button(int which, uint32_t colour) {
     SpriteImage& p = e.backlog->pictures[static_cast<size_t>(which)];
     ASSERT_TRUE(CreateImage(p, 8, 6));

@@ -7,34 +7,13 @@
 
 #include "platform/headless/headless_platform.h"
 #include "support/engine_fixture.h"
+#include "support/game_run.h"
 #include "text/right_menu_state.h"
 
 namespace kv::testing {
 namespace {
 
-constexpr const char* kHead = "*define\ngame\n*start\ntextspeed 0\n";
-
-struct Game {
-  explicit Game(const std::string& body, const std::string& input = "") {
-    h.Script(std::string(kHead) + body + "\nend\n");
-    if (!input.empty()) h.Input(input);
-    result = h.Run();
-  }
-  int32_t Num(int i) { return h.engine().vars.num[static_cast<size_t>(i)]; }
-  std::string Json(const std::string& name, int n = 0) {
-    for (const auto& ev : h.platform().events()) {
-      if (ev.name == name && n-- == 0) return EventToJson(ev, 0);
-    }
-    return "<none>";
-  }
-  int Count(const std::string& name) {
-    int n = 0;
-    for (const auto& ev : h.platform().events()) n += ev.name == name;
-    return n;
-  }
-  EngineHarness h;
-  RunResult result;
-};
+using Game = GameRun;
 
 // Moves the menu's pointer down `n` times (the keys repeat at most every 125 ms) and picks.
 std::string Down(int n) {

@@ -10,6 +10,7 @@
 #include "graphics/pixel_ops.h"
 #include "platform/headless/headless_platform.h"
 #include "support/engine_fixture.h"
+#include "support/game_run.h"
 #include "support/wav_bytes.h"
 #include "text/font_source.h"
 #include "text/selection_state.h"
@@ -17,7 +18,7 @@
 namespace kv::testing {
 namespace {
 
-constexpr const char* kHead = "*define\ngame\n*start\ntextspeed 0\n";
+using Game = GameRun;
 
 // Three choices below one line of text. The default window puts them on lines 1, 2 and 3:
 // x from 22 to 21 + 3 x 26 = 99 (the longest has three characters), y from 44, 72 and 100,
@@ -27,33 +28,6 @@ constexpr const char* kThreeChoices =
     u8"select \"はい\",*a,\"いいえ\",*b,\n"
     u8"       \"まだ\",*c\n"
     "*a\nmov %0,1\nend\n*b\nmov %0,2\nend\n*c\nmov %0,3\nend\n";
-
-struct Game {
-  explicit Game(const std::string& body, const std::string& input = "", HeadlessOptions options = {}) : h(options) {
-    // The voices are played, so their files are there (a tenth of a second of silence).
-    for (const char* name :
-         {"open.wav", "move.wav", "decide.wav", "c.wav", "p.wav", "turn.wav", "warn.wav", "cancel.wav"})
-      h.RawFile(name, WavBytes(Constant(4410, 0)));
-    h.Script(std::string(kHead) + body + "\nend\n");
-    if (!input.empty()) h.Input(input);
-    result = h.Run();
-  }
-  int32_t Num(int i) { return h.engine().vars.num[static_cast<size_t>(i)]; }
-  std::string Str(int i) { return Utf8(h.engine().vars.str[static_cast<size_t>(i)]); }
-  std::string Json(const std::string& name, int n = 0) {
-    for (const auto& ev : h.platform().events()) {
-      if (ev.name == name && n-- == 0) return EventToJson(ev, 0);
-    }
-    return "<none>";
-  }
-  int Count(const std::string& name) {
-    int n = 0;
-    for (const auto& ev : h.platform().events()) n += ev.name == name;
-    return n;
-  }
-  EngineHarness h;
-  RunResult result;
-};
 
 TEST(Selection, AnnouncesItsChoicesAndTheirRectanglesAndTakesAClickInOne) {
   struct Case {
@@ -260,18 +234,8 @@ struct Rig {
     t.win_y2 = 479;
     r.Load("");
   }
-  void Input(std::string_view text) {
-    std::vector<ScriptedInput> events;
-    std::vector<std::string> answers;
-    std::string error;
-    ASSERT_TRUE(ParseInputScript(text, events, answers, error)) << error;
-    r.platform.AddInput(events, answers);
-  }
-  uint32_t Shown(int x, int y) {
-    const FrameView f = r.platform.LastFrame();
-    const uint8_t* p = f.pixels + static_cast<size_t>(f.stride) * static_cast<size_t>(f.height - 1 - y) + x * 3;
-    return static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
-  }
+  void Input(std::string_view text) { r.Input(text); }
+  uint32_t Shown(int x, int y) { return FramePixel(r.platform.LastFrame(), x, y); }
 };
 
 TEST(SelectionPixels, AfterTheChoiceEveryChoiceIsInTheOffColour) {

@@ -676,6 +676,11 @@ void SdlPlatform::DiscardPendingClicksAndCharacters() {
   });
 }
 
+void SdlPlatform::DiscardPendingMenuCommands() {
+  Pump();
+  std::erase_if(pending_, [](const InputEvent& ev) { return ev.type == InputEventType::kMenuCommand; });
+}
+
 bool SdlPlatform::TakePendingLeftButtonUp() {
   Pump();
   for (auto it = pending_.begin(); it != pending_.end(); ++it) {

@@ -17,8 +17,8 @@
 #include "platform/process_helpers.h"
 #include "platform/sdl/menu_bar.h"
 #include "platform/sdl/menu_font.h"
-#include "platform/sdl/sdl_debug_window.h"
 #include "platform/sdl/panel.h"
+#include "platform/sdl/sdl_debug_window.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -61,6 +61,7 @@ class SdlPlatform final : public Platform {
   bool PollEvent(InputEvent& event) override;
   bool TakePendingLeftButtonUp() override;
   void DiscardPendingClicksAndCharacters() override;
+  void DiscardPendingMenuCommands() override;
   void SetF10OpensMenu(bool opens) override { f10_opens_menu_ = opens; }
   bool IsKeyDown(int vk) override;
   WaitVerdict OnPlayerWait(PlayerWaitKind) override { return WaitVerdict::kKeepWaiting; }
