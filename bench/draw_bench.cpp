@@ -100,8 +100,13 @@ void BM_ComposeWithLayer(benchmark::State& state) {
 BENCHMARK(BM_ComposeWithLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A script of 200,000 commands run whole: plain, with the debug window open, and with the
-// window and the debug log ("debuglog.txt" on disk).
+// window and the debug log ("debuglog.txt" on disk). The script runs far faster than the
+// 100,000 commands a second the window must keep up with, so the figure to read is the trace's
+// cost per command (the difference to the plain run, over the commands) against the 10 us a
+// command takes at that pace. Headless, the window is the transcript: each line is also kept
+// as an event in memory, which the real window does not do.
 void BM_TraceScript(benchmark::State& state) {
+  constexpr int kCommands = 200'000;  // the loop's add and next, 100,000 times
   const int mode = static_cast<int>(state.range(0));
   std::string script = "*define\ngame\n*start\n";
   if (mode >= 1) script += "createdebugwindow\n";
@@ -120,6 +125,8 @@ void BM_TraceScript(benchmark::State& state) {
     if (r.outcome != EngineOutcome::kEnded) state.SkipWithError("the script did not end normally");
   }
   std::filesystem::remove_all(dir);
+  state.counters["commands"] = benchmark::Counter(
+      static_cast<double>(kCommands) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.SetLabel(mode == 0 ? "no debug window" : mode == 1 ? "debug window" : "debug window and log");
 }
 BENCHMARK(BM_TraceScript)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);

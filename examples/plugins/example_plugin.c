@@ -9,6 +9,10 @@
  *   fill R G B     fills the display buffer with the colour and asks for a repaint
  *   screen         getret gives width * 10000 + height of the screen
  *   font           getret's string gives the text font's face
+ *   events N       lets the engine handle the window's input (KvanDoEvents) up to N times,
+ *                  stopping early when the player has closed the window; getret gives the
+ *                  number of calls made (ExampleEventsSeen below tells the same after the
+ *                  engine has ended)
  * Anything else leaves -1 in getret.
  */
 #include <ctype.h>
@@ -16,6 +20,11 @@
 #include <string.h>
 
 #include "kestrovan/plugin.h"
+
+/* What the last "events" command saw: the calls made, times 10, plus 1 when KvanDoEvents
+ * reported the window closed. For the tests, which read it once the engine has ended. */
+static int events_seen = 0;
+int ExampleEventsSeen(void) { return events_seen; }
 
 static int starts_with(const char* text, const char* word) {
   size_t n = strlen(word);
@@ -65,6 +74,15 @@ int KvanPlugInMain(HINSTANCE instance, HWND window, const char* parameter, int* 
     int w = 0, h = 0;
     KvanGetWindowSize(&w, &h);
     *ret_number = w * 10000 + h;
+  } else if (starts_with(parameter, "events")) {
+    int limit = 0, calls = 0, closed = 0;
+    sscanf(parameter + 6, "%d", &limit);
+    while (calls < limit && !closed) {
+      closed = KvanDoEvents() != 0;
+      ++calls;
+    }
+    events_seen = calls * 10 + closed;
+    *ret_number = calls;
   } else if (starts_with(parameter, "font")) {
     int index = -1;
     KvanGetFontType(ret_text, &index);

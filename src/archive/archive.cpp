@@ -11,6 +11,7 @@
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"
+#include "plugin/decoder_plugins.h"
 #include "script/script_error.h"
 
 namespace kv {
@@ -151,15 +152,18 @@ struct Fetched {
   ScriptError(e, msg::kTitleError, FormatMessage(msg::kMsgResourceCannotOpen, {name}));
 }
 
-// The simple archive of an `arc` entry ("archive file|library") that names kvanunarc.dll.
-std::optional<Fetched> FetchFromSimpleArchive(Engine& e, std::string_view registration, std::string_view name) {
+// An `arc` entry ("archive file|library"): the simple archive when it names kvanunarc.dll,
+// which is read here; otherwise the unpacker library of that name.
+std::optional<Fetched> FetchFromArchivePlugin(Engine& e, std::string_view registration, const std::string& name) {
   const size_t bar = registration.find('|');
   if (bar == std::string_view::npos) return std::nullopt;
   const std::string archive(registration.substr(0, bar));
   const std::string_view library = registration.substr(bar + 1);
-  // Other unpacker libraries are Windows programs; this engine cannot load them, so their
-  // registrations serve nothing and the next one is tried.
-  if (LastComponent(library) != kSimpleArchiveLibrary) return std::nullopt;
+  if (LastComponent(library) != kSimpleArchiveLibrary) {
+    auto bytes = FetchWithArchivePlugin(e, archive, library, name);
+    if (!bytes) return std::nullopt;
+    return Fetched{std::move(*bytes), std::string(LastComponent(name))};
+  }
   const ArchiveFile* file = OpenArchive(e, ArchiveKind::kSimple, archive, 0);
   if (file == nullptr) return std::nullopt;
   const std::string normalized = NormalizeResourceName(name);
@@ -189,7 +193,7 @@ std::optional<Fetched> Fetch(Engine& e, const std::string& name) {
     return out;
   }
   for (const std::string& registration : e.archive.archive_plugins.items()) {
-    if (auto fetched = FetchFromSimpleArchive(e, registration, name)) return fetched;
+    if (auto fetched = FetchFromArchivePlugin(e, registration, name)) return fetched;
   }
   return std::nullopt;
 }

@@ -79,7 +79,8 @@ std::vector<uint8_t> DecodeArchivedLzss(Engine& e, const ArchiveHit& hit, uint64
 std::optional<Dib24Picture> DecodeArchivedSpb(const ArchiveHit& hit);
 
 // The contents of a resource that is not a loose file: from a KVA archive (archive mode on)
-// or a simple archive registered with `arc` for "kvanunarc.dll". nullopt when none has it.
+// or an archive registered with `arc` (a simple archive for "kvanunarc.dll", read here, or
+// the unpacker library named, tried in the order registered). nullopt when none has it.
 // Script errors: an SPB entry, or an entry of a compression this engine does not know, is
 // "%sが開けませんでした。" (such entries are for the picture loader only).
 std::optional<std::string> ReadResource(Engine& e, std::string_view name);

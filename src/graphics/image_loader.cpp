@@ -9,6 +9,7 @@
 #include "graphics/archive_pictures.h"
 #include "graphics/image_codecs.h"
 #include "host/engine.h"
+#include "plugin/decoder_plugins.h"
 #include "script/script_error.h"
 
 namespace kv {
@@ -113,8 +114,9 @@ void LoadFileBytes(Engine& e, SpriteImage& image, const std::string& name, const
     if (bytes) DecodePng(*bytes, decoded);
   } else if (ext == "spb") {
     if (bytes) DecodeSpbPicture(*bytes, decoded);
+  } else if (auto library = PluginForExtension(e.archive.image_plugins.items(), ext)) {
+    DecodePictureFileWithPlugin(e, *library, name, bytes, decoded);
   } else {
-    // Other extensions belong to image plug-ins, which this engine does not load.
     if (!SilentMissing(e)) ScriptError(e, msg::kTitleLoadError, FormatMessage(msg::kMsgCannotOpenFile, {name}));
     return;
   }
@@ -152,7 +154,15 @@ bool LoadFromKvaArchives(Engine& e, SpriteImage& image, const std::string& name)
     return true;
   }
   if (!hit) return false;
-  // Entries of other types go to image plug-ins, which this engine does not load.
+  // Entries of other types go to the image plug-in registered for the extension, whatever
+  // their compression code: the plug-in reads the bytes as stored.
+  if (auto library = PluginForExtension(e.archive.image_plugins.items(), ext3)) {
+    DecodedPicture decoded;
+    const std::vector<uint8_t> stored = ArchivedBytes(*hit, hit->stored_length);
+    DecodeArchivedPictureWithPlugin(e, *library, stored, decoded);
+    Install(image, decoded, false);
+    return true;
+  }
   if (!SilentMissing(e)) ScriptError(e, msg::kTitleLoadError, FormatMessage(msg::kMsgCannotOpenFile, {name}));
   return true;
 }

@@ -198,11 +198,15 @@ KV_EXPORT void KvanRefreshWindow(void) {
 // Handles the input events waiting now (a bounded number, so a flood cannot keep the plug-in
 // here forever).
 KV_EXPORT int KvanDoEvents(void) {
-  return Guarded(0, [](Engine& e) {
+  const int pumped = Guarded(0, [](Engine& e) {
     for (int i = 0; i < 256 && kv::MessagePump(e, 0); ++i) {
     }
     return e.req.quit ? 1 : 0;
   });
+  // A confirmed close ends the engine by an exception that waits for the plug-in to return:
+  // the plug-in must learn of it here, or a loop of KvanDoEvents would never end.
+  const Engine* e = kv::PluginHostEngine();
+  return e != nullptr && e->req.quit ? 1 : pumped;
 }
 
 KV_EXPORT void KvanGetFontType(char* name, int* index) {

@@ -35,6 +35,7 @@ struct PluginState {
   // The surfaces handed out by KvanGetDestDC and KvanGetSrcDC.
   KvanSurface dest_surface{};
   KvanSurface src_surface{};
+  int temp_files = 0;  // numbers the temporary files and folders made for decoder plug-ins
 };
 
 }  // namespace kv

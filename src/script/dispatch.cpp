@@ -12,14 +12,6 @@
 
 namespace kv {
 
-namespace {
-
-void NotImplemented(Engine& e) {
-  ScriptError(e, msg::kTitleCommandError, FormatMessage(msg::kMsgNotImplemented, {CurrentCommandName(e)}));
-}
-
-}  // namespace
-
 std::string_view CurrentCommandName(const Engine& e) { return e.exec.command_name; }
 
 CommandRegistry::CommandRegistry() : slots_(kSlots) {
@@ -46,10 +38,7 @@ CommandRegistry::CommandRegistry() : slots_(kSlots) {
       // clang-format on
   };
   for (auto family : families) {
-    for (const CommandEntry& c : family) Insert(c.name, c.handler, true);
-  }
-  for (std::string_view name : BuiltinVocabulary()) {
-    if (Find(name) == nullptr) Insert(name, &NotImplemented, false);
+    for (const CommandEntry& c : family) Insert(c.name, c.handler);
   }
   for (auto family : families) {
     for (const CommandEntry& c : family) {
@@ -65,12 +54,12 @@ const CommandRegistry& CommandRegistry::Get() {
   return registry;
 }
 
-void CommandRegistry::Insert(std::string_view name, CommandHandler handler, bool implemented) {
+void CommandRegistry::Insert(std::string_view name, CommandHandler handler) {
   uint32_t hash = TokenHash(name.data(), static_cast<int>(name.size()));
   for (uint32_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
     Slot& slot = slots_[i];
     if (slot.handler == nullptr) {
-      slot = {hash, name, handler, implemented};
+      slot = {hash, name, handler};
       return;
     }
     if (slot.hash == hash && slot.name == name) return;  // the first registration wins
@@ -95,15 +84,6 @@ CommandHandler CommandRegistry::Find(const char* name, int length, uint32_t hash
 
 CommandHandler CommandRegistry::Find(std::string_view name) const {
   return Find(name.data(), static_cast<int>(name.size()), TokenHash(name.data(), static_cast<int>(name.size())));
-}
-
-bool CommandRegistry::IsImplemented(std::string_view name) const {
-  uint32_t hash = TokenHash(name.data(), static_cast<int>(name.size()));
-  for (uint32_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-    const Slot& slot = slots_[i];
-    if (slot.handler == nullptr) return false;
-    if (slot.hash == hash && slot.name == name) return slot.implemented;
-  }
 }
 
 void DispatchCommand(Engine& e) {

@@ -46,17 +46,17 @@ std::span<const CommandEntry> PersistCommands();
 std::span<const CommandEntry> PluginCommands();
 std::span<const CommandEntry> DebugCommands();
 
-// Every built-in command name the language has, whether implemented yet or not.
+// Every built-in command name the language has.
 std::span<const std::string_view> BuiltinVocabulary();
 
-// All built-in names, each mapped to its handler (or to the not-implemented error), with O(1)
-// lookups by the hash ReadToken computes.
+// The command families' names, each mapped to its handler, with O(1) lookups by the hash
+// ReadToken computes. A name no family registers is not found (DispatchCommand then tries the
+// voice short-hands and reports an unknown command).
 class CommandRegistry {
  public:
   static const CommandRegistry& Get();
   CommandHandler Find(const char* name, int length, uint32_t hash) const;
   CommandHandler Find(std::string_view name) const;
-  bool IsImplemented(std::string_view name) const;
   // Implemented names that are not in the vocabulary (a typo in a family table).
   const std::vector<std::string_view>& strays() const { return strays_; }
 
@@ -64,13 +64,12 @@ class CommandRegistry {
     uint32_t hash = 0;
     std::string_view name;
     CommandHandler handler = nullptr;
-    bool implemented = false;
   };
   const Slot* FindSlot(const char* name, int length, uint32_t hash) const;
 
  private:
   CommandRegistry();
-  void Insert(std::string_view name, CommandHandler handler, bool implemented);
+  void Insert(std::string_view name, CommandHandler handler);
   static constexpr uint32_t kSlots = 2048;  // a power of two, well above twice the vocabulary
   std::vector<Slot> slots_;
   std::vector<std::string_view> strays_;

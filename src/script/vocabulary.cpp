@@ -1,5 +1,5 @@
 // Every built-in command name of the script language, grouped by family. A name listed here
-// but not registered by a family table runs the not-implemented error.
+// but registered by no family table is missing its handler (the registry tests catch that).
 #include "script/dispatch.h"
 
 namespace kv {

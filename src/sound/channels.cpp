@@ -5,6 +5,7 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "host/engine.h"
+#include "plugin/decoder_plugins.h"
 #include "script/script_error.h"
 #include "sound/decoder.h"
 #include "sound/media_players.h"
@@ -167,13 +168,18 @@ void LoadAndPlayChannel(Engine& e, int channel, const std::string& name, bool lo
   const std::string ext = ExtensionLower(name);
   const bool decodable_by_name = ext == "wav" || (play && ext == "ogg");
   if (!decodable_by_name) {
-    // Other kinds went through sound-press plug-ins; the decoders here read MP3 and FLAC
-    // themselves, so only bytes they cannot read are refused, with the load error.
+    // Other kinds go through the sound-press plug-in registered for them; without one, the
+    // decoders here read MP3 and FLAC themselves, so only bytes they cannot read are refused,
+    // with the load error.
     if (!EnsureSoundDevice(e)) return;
     const bool silent = play && e.sound->nodv;
     std::optional<std::string> bytes = ReadSoundResource(e, name, silent);
     if (!bytes) return;
-    std::shared_ptr<const PcmSound> sound = DecodeAudio(*bytes, nullptr);
+    // A sound-press plug-in registered for the extension turns the file into a WAVE first.
+    if (auto library = PluginForExtension(e.archive.sound_press_plugins.items(), ext)) {
+      bytes = ConvertSoundWithPlugin(e, *library, name, bytes, "Kvantmp.wav");
+    }
+    std::shared_ptr<const PcmSound> sound = bytes ? DecodeAudio(*bytes, nullptr) : nullptr;
     if (!sound) {
       if (!silent && !e.modes.noloaderror) {
         ScriptError(e, msg::kTitleLoadError, FormatMessage(msg::kMsgCannotOpenFile, {name}));

@@ -2,6 +2,7 @@
 #include "sound/media_players.h"
 
 #include "host/engine.h"
+#include "plugin/decoder_plugins.h"
 #include "sound/media_files.h"
 #include "sound/media_state.h"
 #include "sound/midi_stream.h"
@@ -40,14 +41,28 @@ void PlayMidi(Engine& e, const std::string& name, bool loop) {
   m.midi_loops = false;
   if (name.empty()) return;
   m.midi_name = name;
-  // Songs in other formats need a sound-conversion plug-in, which this engine does not run:
-  // they are reported like a missing file.
+  // Songs in other formats go through the sound-press plug-in registered for their extension
+  // (as written: "MID" is not "mid"); without one they are reported like a missing file.
+  std::optional<std::string> library;
   if (ExtensionOf(name) != "mid") {
-    ReportMissingMediaFile(e, name);
-    return;
+    library = PluginForExtension(e.archive.sound_press_plugins.items(), ExtensionOf(name));
+    if (!library) {
+      ReportMissingMediaFile(e, name);
+      return;
+    }
   }
   auto bytes = OpenMediaFile(e, name);
   if (bytes == nullptr) return;
+  if (library) {
+    const std::string source(reinterpret_cast<const char*>(bytes->bytes.data()), bytes->bytes.size());
+    auto converted = ConvertSoundWithPlugin(e, *library, name, source, "Kvantmp.mid");
+    if (!converted) {
+      // Like a file the player cannot open: nothing plays. A missing library was warned about.
+      ObserveMidi(e, name, "error");
+      return;
+    }
+    bytes = MediaBytes::FromString(std::move(*converted));
+  }
   std::vector<std::string> fonts =
       m.soundfont_path.empty() ? DefaultSoundFonts() : std::vector<std::string>{m.soundfont_path};
   MidiOpenResult result = MidiOpenResult::kOk;

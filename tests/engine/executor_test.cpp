@@ -111,7 +111,7 @@ TEST(Executor, VoiceShortHandsAndTheUnderscoreForm) {
 TEST(Executor, EveryBuiltinCommandHasItsHandler) {
   std::vector<std::string_view> missing;
   for (std::string_view name : BuiltinVocabulary()) {
-    if (!CommandRegistry::Get().IsImplemented(name)) missing.push_back(name);
+    if (CommandRegistry::Get().Find(name) == nullptr) missing.push_back(name);
   }
   EXPECT_TRUE(missing.empty()) << "first built-in without a handler: " << missing.front();
 }

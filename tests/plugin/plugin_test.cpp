@@ -73,6 +73,25 @@ TEST(GeneralPlugin, ResultOneRepaintsFromTheDisplayBuffer) {
   EXPECT_EQ(At(r.h.platform().LastFrame(), 100, 100), 0x010203u);
 }
 
+// No exported function runs a script line; the nearest is KvanDoEvents, through which the
+// engine handles the window while a plug-in works. A close confirmed meanwhile reaches the
+// plug-in as KvanDoEvents' result, and the engine ends once the plug-in has returned.
+TEST(GeneralPlugin, KvanDoEventsHandsTheWindowToTheEngineAndReportsAConfirmedClose) {
+  PluginRun r;
+  r.h.Input("close\nanswer yes\n");
+  RunResult result = r.Run("", "exec_dll \"example.dll/events 100000\"\nmov %9,1");
+  EXPECT_EQ(result.outcome, EngineOutcome::kEnded) << Utf8(result.message);
+  EXPECT_EQ(r.h.EventField("messagebox", "answer"), "yes");
+  const DynamicLibrary* example = r.h.engine().libraries.Get(r.h.engine(), "example.dll");
+  ASSERT_NE(example, nullptr);
+  auto seen = reinterpret_cast<int (*)()>(example->Symbol("ExampleEventsSeen"));
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen() % 10, 1);       // the plug-in saw the close
+  EXPECT_LT(seen() / 10, 100000);  // and stopped at once
+  EXPECT_EQ(r.Num(9), 0);          // the script did not go on
+  EXPECT_EQ(r.h.engine().plugins->call_depth, 0);
+}
+
 TEST(GeneralPlugin, ScriptErrorInsideACallbackArrivesAfterThePluginReturns) {
   PluginRun r;
   RunResult result = r.Run("", "exec_dll \"example.dll/picture missing.bmp\"\nmov %9,1");

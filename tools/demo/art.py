@@ -110,6 +110,10 @@ class Canvas:
         with open(path, "wb") as f:
             f.write(header + info + data)
 
+    def write_ppm(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (self.w, self.h) + b"".join(bytes(row[:self.w * 3]) for row in self.px))
+
     def write_png(self, path):
         with_alpha = self.alpha is not None
         raw = bytearray()

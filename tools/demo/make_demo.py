@@ -261,12 +261,14 @@ def main():
     with open(os.path.join(out, "0.txt"), "wb") as f:
         f.write(convert_script())
     pictures = {
-        "bg_sky.png": sky_background, "bg_room.png": room_background,
+        "bg_sky.png": sky_background,
         "mina.png": lambda: person((92, 58, 48), (70, 110, 190)),
         "kes.png": kestrel, "emblem.png": emblem,
     }
     for name, draw in pictures.items():
         draw().write_png(os.path.join(out, name))
+    # Decoded by the example picture plug-in (spi "ppm.dll|ppm" in the script).
+    room_background().write_ppm(os.path.join(out, "bg_room.ppm"))
     sparkle_cells().write_bmp(os.path.join(out, "star.bmp"))
     wipe_mask().write_bmp(os.path.join(out, "wipe_mask.bmp"))
     cursor_cells(False).write_bmp(os.path.join(out, "cursor0.bmp"))
