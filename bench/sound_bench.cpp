@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "sound/decoder.h"
 #include "sound/mixer.h"
@@ -60,6 +62,39 @@ void BM_DecodeThreeMinutesOfOggVorbis(benchmark::State& state) { DecodeThreeMinu
 void BM_DecodeThreeMinutesOfMp3(benchmark::State& state) { DecodeThreeMinutes(state, "three_minutes.mp3"); }
 BENCHMARK(BM_DecodeThreeMinutesOfOggVorbis)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeThreeMinutesOfMp3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Starting three minutes of music as `bgm` and the wave player do: the stream opened and its
+// first audio buffer (512 frames) read. The file decodes as it plays, so this is what the
+// script waits for.
+void StartThreeMinutes(benchmark::State& state, const char* file) {
+  const std::string bytes = ReadBenchFile(file);
+  std::vector<float> buffer(2 * 512);
+  for (auto _ : state) {
+    std::string error;
+    std::unique_ptr<AudioStream> stream = OpenAudioStream(bytes, true, &error);
+    if (!stream) state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(stream->Read(buffer.data(), 512));
+  }
+}
+void BM_StartThreeMinutesOfOggVorbis(benchmark::State& state) { StartThreeMinutes(state, "three_minutes.ogg"); }
+void BM_StartThreeMinutesOfMp3(benchmark::State& state) { StartThreeMinutes(state, "three_minutes.mp3"); }
+BENCHMARK(BM_StartThreeMinutesOfOggVorbis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartThreeMinutesOfMp3)->Unit(benchmark::kMillisecond);
+
+// Decoding while it plays: three minutes read through the stream in audio-buffer steps.
+void StreamThreeMinutes(benchmark::State& state, const char* file) {
+  const std::string bytes = ReadBenchFile(file);
+  std::vector<float> buffer(2 * 512);
+  for (auto _ : state) {
+    std::unique_ptr<AudioStream> stream = OpenAudioStream(bytes, false, nullptr);
+    if (!stream) state.SkipWithError("not a sound");
+    while (stream->Read(buffer.data(), 512) == 512) {
+    }
+  }
+  state.SetLabel("180 s of audio per iteration");
+}
+void BM_StreamThreeMinutesOfOggVorbis(benchmark::State& state) { StreamThreeMinutes(state, "three_minutes.ogg"); }
+BENCHMARK(BM_StreamThreeMinutesOfOggVorbis)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace kv

@@ -224,9 +224,14 @@ void PlayWave(Engine& e, const std::string& name, bool loop) {
   w.name = name;
   w.loops = loop;
   if (!EnsureSoundDevice(e)) return;
-  std::shared_ptr<const PcmSound> sound = Decode(e, name, *bytes);
-  if (!sound) return;
-  e.sound->mixer.SetPlayer(PlayerSlot::kWavePlayer, MakePcmStream(std::move(sound), loop));
+  // Decoded as it plays: games use the wave player for long music too.
+  std::string why;
+  std::unique_ptr<AudioStream> stream = OpenAudioStream(std::move(*bytes), loop, &why);
+  if (!stream) {
+    e.platform.Warning(name + ": " + why);
+    return;
+  }
+  e.sound->mixer.SetPlayer(PlayerSlot::kWavePlayer, std::move(stream));
   e.platform.Observe(
       {"sound", {{"action", std::string("play")}, {"player", std::string("wave")}, {"file", name}, {"loop", loop}}});
 }

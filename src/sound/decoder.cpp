@@ -1,5 +1,6 @@
 // Audio decoding: libsndfile for WAVE, Ogg Vorbis and FLAC, mpg123 for MP3, libsamplerate to
-// bring every rate to the mix's 44,100 Hz. Whole files are decoded at once into memory.
+// bring every rate to the mix's 44,100 Hz. Sounds for channels are decoded whole into memory;
+// music is decoded as it plays.
 #include "sound/decoder.h"
 
 #include <mpg123.h>
@@ -149,86 +150,154 @@ sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
 sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
 
-bool DecodeWithSndfile(std::string_view bytes, PcmSound& sound, std::string* error) {
-  SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
-  MemoryFile file{reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<sf_count_t>(bytes.size()), 0};
-  SF_INFO info{};
-  SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
-  if (sf == nullptr) {
-    Fail(error, std::string("not a sound file: ") + sf_strerror(nullptr));
+// One pass over the audio of a file's bytes, a chunk at a time, into a PcmBuilder. Decoding a
+// whole file and streaming one run the same passes, so both give the same samples.
+class SourceReader {
+ public:
+  virtual ~SourceReader() = default;
+  // Decodes the next chunk into the builder. False once the sound has ended (the resampler is
+  // then drained into the builder) or cannot go on (`failed`).
+  virtual bool Step() = 0;
+  bool failed() const { return failed_; }
+
+ protected:
+  bool End(PcmBuilder& out) {
+    if (!out.Finish()) failed_ = true;
     return false;
   }
-  bool ok = true;
-  if (info.channels < 1 || info.channels > kMaxChannels) {
-    ok = false;
-    Fail(error, "unsupported channel count " + std::to_string(info.channels));
-  }
-  PcmBuilder out(sound);
-  if (ok && !out.Begin(info.samplerate)) {
-    ok = false;
-    Fail(error, "unsupported sample rate " + std::to_string(info.samplerate));
-  }
-  if (ok) {
-    constexpr sf_count_t kChunkFrames = 4096;
-    std::vector<float> chunk(static_cast<size_t>(kChunkFrames * info.channels));
-    for (;;) {
-      const sf_count_t got = sf_readf_float(sf, chunk.data(), kChunkFrames);
-      if (got <= 0 || !out.Add(chunk.data(), static_cast<size_t>(got), info.channels)) break;
-    }
-    if (!out.Finish() || out.source_frames() == 0 || sound.samples.empty()) {
-      ok = false;
-      Fail(error, "the sound holds no samples");
-    }
-  }
-  sf_close(sf);
-  return ok;
-}
+  bool failed_ = false;
+};
 
-// --- mpg123 ---
-
-bool DecodeWithMpg123(std::string_view bytes, PcmSound& sound, std::string* error) {
-  int err = MPG123_OK;
-  mpg123_handle* mh = mpg123_new(nullptr, &err);
-  if (mh == nullptr) {
-    Fail(error, "the MP3 decoder could not start");
-    return false;
+class SndfileReader final : public SourceReader {
+ public:
+  SndfileReader(std::string_view bytes, PcmBuilder& out) : out_(out) {
+    file_ = MemoryFile{reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<sf_count_t>(bytes.size()), 0};
   }
-  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  mpg123_format_none(mh);
-  const long* rates = nullptr;
-  size_t rate_count = 0;
-  mpg123_rates(&rates, &rate_count);
-  for (size_t i = 0; i < rate_count; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-  bool ok = mpg123_open_feed(mh) == MPG123_OK &&
-            mpg123_feed(mh, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == MPG123_OK;
-  PcmBuilder out(sound);
-  int channels = 0;
-  std::vector<unsigned char> buffer(64 * 1024);
-  std::vector<float> samples;
-  while (ok) {
+  ~SndfileReader() override {
+    if (sf_ != nullptr) sf_close(sf_);
+  }
+  SndfileReader(const SndfileReader&) = delete;
+  SndfileReader& operator=(const SndfileReader&) = delete;
+
+  bool Open(std::string* error) {
+    SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
+    SF_INFO info{};
+    sf_ = sf_open_virtual(&io, SFM_READ, &info, &file_);
+    if (sf_ == nullptr) {
+      Fail(error, std::string("not a sound file: ") + sf_strerror(nullptr));
+      return false;
+    }
+    if (info.channels < 1 || info.channels > kMaxChannels) {
+      Fail(error, "unsupported channel count " + std::to_string(info.channels));
+      return false;
+    }
+    if (!out_.Begin(info.samplerate)) {
+      Fail(error, "unsupported sample rate " + std::to_string(info.samplerate));
+      return false;
+    }
+    channels_ = info.channels;
+    chunk_.resize(static_cast<size_t>(kChunkFrames * channels_));
+    return true;
+  }
+  bool Step() override {
+    const sf_count_t got = sf_readf_float(sf_, chunk_.data(), kChunkFrames);
+    if (got <= 0 || !out_.Add(chunk_.data(), static_cast<size_t>(got), channels_)) return End(out_);
+    return true;
+  }
+
+ private:
+  static constexpr sf_count_t kChunkFrames = 4096;
+  PcmBuilder& out_;
+  MemoryFile file_;
+  SNDFILE* sf_ = nullptr;
+  int channels_ = 0;
+  std::vector<float> chunk_;
+};
+
+class Mpg123Reader final : public SourceReader {
+ public:
+  explicit Mpg123Reader(PcmBuilder& out) : out_(out) {}
+  ~Mpg123Reader() override {
+    if (mh_ != nullptr) mpg123_delete(mh_);
+  }
+  Mpg123Reader(const Mpg123Reader&) = delete;
+  Mpg123Reader& operator=(const Mpg123Reader&) = delete;
+
+  bool Open(std::string_view bytes, std::string* error) {
+    int err = MPG123_OK;
+    mh_ = mpg123_new(nullptr, &err);
+    if (mh_ == nullptr) {
+      Fail(error, "the MP3 decoder could not start");
+      return false;
+    }
+    mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_format_none(mh_);
+    const long* rates = nullptr;
+    size_t rate_count = 0;
+    mpg123_rates(&rates, &rate_count);
+    for (size_t i = 0; i < rate_count; ++i)
+      mpg123_format(mh_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    if (mpg123_open_feed(mh_) != MPG123_OK ||
+        mpg123_feed(mh_, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != MPG123_OK) {
+      Fail(error, "not a playable MP3 stream");
+      failed_ = true;
+      return false;
+    }
+    buffer_.resize(64 * 1024);
+    return true;
+  }
+  bool Step() override {
     size_t done = 0;
-    const int r = mpg123_read(mh, buffer.data(), buffer.size(), &done);
+    const int r = mpg123_read(mh_, buffer_.data(), buffer_.size(), &done);
     if (r == MPG123_NEW_FORMAT) {
       long rate = 0;
       int ch = 0, enc = 0;
-      mpg123_getformat(mh, &rate, &ch, &enc);
+      mpg123_getformat(mh_, &rate, &ch, &enc);
       // A stream that changes its format midway is damaged: keep what came before.
-      if (channels != 0 && (ch != channels || rate != out.rate())) break;
-      if (channels == 0 && (ch < 1 || ch > 2 || !out.Begin(static_cast<int>(rate)))) break;
-      channels = ch;
+      if (channels_ != 0 && (ch != channels_ || rate != out_.rate())) return End(out_);
+      if (channels_ == 0 && (ch < 1 || ch > 2 || !out_.Begin(static_cast<int>(rate)))) return End(out_);
+      channels_ = ch;
     }
-    if (done > 0 && channels > 0) {
-      const size_t frames = done / sizeof(float) / static_cast<size_t>(channels);
-      samples.resize(frames * static_cast<size_t>(channels));
-      std::memcpy(samples.data(), buffer.data(), samples.size() * sizeof(float));
-      if (!out.Add(samples.data(), frames, channels)) break;
+    if (done > 0 && channels_ > 0) {
+      const size_t frames = done / sizeof(float) / static_cast<size_t>(channels_);
+      samples_.resize(frames * static_cast<size_t>(channels_));
+      std::memcpy(samples_.data(), buffer_.data(), samples_.size() * sizeof(float));
+      if (!out_.Add(samples_.data(), frames, channels_)) return End(out_);
     }
-    if (r == MPG123_OK || r == MPG123_NEW_FORMAT) continue;
-    break;  // MPG123_NEED_MORE (all input used), MPG123_DONE or an error
+    if (r == MPG123_OK || r == MPG123_NEW_FORMAT) return true;
+    return End(out_);  // MPG123_NEED_MORE (all input used), MPG123_DONE or an error
   }
-  mpg123_delete(mh);
-  if (!ok || !out.Finish() || sound.samples.empty()) {
-    Fail(error, "not a playable MP3 stream");
+
+ private:
+  PcmBuilder& out_;
+  mpg123_handle* mh_ = nullptr;
+  int channels_ = 0;
+  std::vector<unsigned char> buffer_;
+  std::vector<float> samples_;
+};
+
+enum class SourceKind { kSndfile, kMpg123 };
+
+// Opens a reader of that kind over `bytes` feeding `out`; null, with the reason, when it cannot.
+std::unique_ptr<SourceReader> OpenReader(SourceKind kind, std::string_view bytes, PcmBuilder& out, std::string* error) {
+  if (kind == SourceKind::kSndfile) {
+    auto reader = std::make_unique<SndfileReader>(bytes, out);
+    if (!reader->Open(error)) return nullptr;
+    return reader;
+  }
+  auto reader = std::make_unique<Mpg123Reader>(out);
+  if (!reader->Open(bytes, error)) return nullptr;
+  return reader;
+}
+
+bool DecodeWhole(SourceKind kind, std::string_view bytes, PcmSound& sound, std::string* error) {
+  PcmBuilder out(sound);
+  std::unique_ptr<SourceReader> reader = OpenReader(kind, bytes, out, error);
+  if (!reader) return false;
+  while (reader->Step()) {
+  }
+  if (reader->failed() || sound.samples.empty()) {
+    Fail(error, kind == SourceKind::kSndfile ? "the sound holds no samples" : "not a playable MP3 stream");
     return false;
   }
   return true;
@@ -275,15 +344,17 @@ std::string_view Mp3InWave(std::string_view b) {
   return {};
 }
 
+// WAVE files go to libsndfile unless their data is MP3, MP3 to mpg123, anything else to
+// libsndfile, which knows the rest.
 bool DecodeAny(std::string_view bytes, PcmSound& sound, std::string* error) {
   if (IsRiffWave(bytes)) {
-    if (DecodeWithSndfile(bytes, sound, error)) return true;
+    if (DecodeWhole(SourceKind::kSndfile, bytes, sound, error)) return true;
     const std::string_view mp3 = Mp3InWave(bytes);
     sound.samples.clear();
-    return !mp3.empty() && DecodeWithMpg123(mp3, sound, error);
+    return !mp3.empty() && DecodeWhole(SourceKind::kMpg123, mp3, sound, error);
   }
-  if (LooksLikeMp3(bytes)) return DecodeWithMpg123(bytes, sound, error);
-  return DecodeWithSndfile(bytes, sound, error);
+  if (LooksLikeMp3(bytes)) return DecodeWhole(SourceKind::kMpg123, bytes, sound, error);
+  return DecodeWhole(SourceKind::kSndfile, bytes, sound, error);
 }
 
 class PcmStream final : public AudioStream {
@@ -312,6 +383,79 @@ class PcmStream final : public AudioStream {
   size_t pos_ = 0;
 };
 
+// A file decoded as it plays, a chunk at a time: starting costs one chunk, not the whole file,
+// and memory holds the compressed bytes and one chunk. The samples are those of DecodeAudio.
+class DecodingStream final : public AudioStream {
+ public:
+  DecodingStream(std::shared_ptr<const std::string> file, std::string_view source, SourceKind kind, bool loop)
+      : file_(std::move(file)), source_(source), kind_(kind), loop_(loop) {}
+
+  // Opens the first pass and decodes up to its first samples; false, with the reason, when the
+  // bytes give none.
+  bool Prime(std::string* error) {
+    if (!StartPass(error)) return false;
+    while (buffer_.samples.empty() && !ended_) ended_ = !reader_->Step();
+    if (buffer_.samples.empty()) {
+      Fail(error, kind_ == SourceKind::kSndfile ? "the sound holds no samples" : "not a playable MP3 stream");
+      return false;
+    }
+    return true;
+  }
+
+  size_t Read(float* out, size_t frames) override {
+    size_t written = 0;
+    while (written < frames) {
+      const size_t have = buffer_.frames() - pos_;
+      if (have > 0) {
+        const size_t n = std::min(frames - written, have);
+        const int16_t* src = buffer_.samples.data() + pos_ * 2;
+        for (size_t i = 0; i < n * 2; ++i) out[written * 2 + i] = src[i] * (1.0f / 32768.0f);
+        written += n;
+        pos_ += n;
+        pass_frames_ += n;
+        continue;
+      }
+      buffer_.samples.clear();
+      pos_ = 0;
+      if (!ended_) {
+        ended_ = !reader_->Step();
+        continue;
+      }
+      // The next pass starts within this read, so a loop has no gap.
+      if (!loop_ || pass_frames_ == 0 || !StartPass(nullptr)) break;
+    }
+    return written;
+  }
+
+ private:
+  bool StartPass(std::string* error) {
+    reader_.reset();
+    builder_ = std::make_unique<PcmBuilder>(buffer_);
+    reader_ = OpenReader(kind_, source_, *builder_, error);
+    ended_ = reader_ == nullptr;
+    pass_frames_ = 0;
+    return reader_ != nullptr;
+  }
+
+  std::shared_ptr<const std::string> file_;
+  std::string_view source_;  // within *file_
+  SourceKind kind_;
+  bool loop_;
+  PcmSound buffer_;  // decoded and not yet read, from pos_
+  size_t pos_ = 0;
+  std::unique_ptr<PcmBuilder> builder_;
+  std::unique_ptr<SourceReader> reader_;  // declared after the builder it feeds: destroyed first
+  bool ended_ = true;
+  size_t pass_frames_ = 0;
+};
+
+std::unique_ptr<AudioStream> OpenDecodingStream(std::shared_ptr<const std::string> file, std::string_view source,
+                                                SourceKind kind, bool loop, std::string* error) {
+  auto stream = std::make_unique<DecodingStream>(std::move(file), source, kind, loop);
+  if (!stream->Prime(error)) return nullptr;
+  return stream;
+}
+
 }  // namespace
 
 std::shared_ptr<const PcmSound> DecodeAudio(std::string_view bytes, std::string* error) {
@@ -325,9 +469,15 @@ std::unique_ptr<AudioStream> MakePcmStream(std::shared_ptr<const PcmSound> sound
 }
 
 std::unique_ptr<AudioStream> OpenAudioStream(std::string bytes, bool loop, std::string* error) {
-  std::shared_ptr<const PcmSound> sound = DecodeAudio(bytes, error);
-  if (!sound) return nullptr;
-  return MakePcmStream(std::move(sound), loop);
+  auto file = std::make_shared<const std::string>(std::move(bytes));
+  const std::string_view all(*file);
+  if (IsRiffWave(all)) {
+    if (auto stream = OpenDecodingStream(file, all, SourceKind::kSndfile, loop, error)) return stream;
+    const std::string_view mp3 = Mp3InWave(all);
+    if (mp3.empty()) return nullptr;
+    return OpenDecodingStream(file, mp3, SourceKind::kMpg123, loop, error);
+  }
+  return OpenDecodingStream(file, all, LooksLikeMp3(all) ? SourceKind::kMpg123 : SourceKind::kSndfile, loop, error);
 }
 
 }  // namespace kv

@@ -31,8 +31,9 @@ std::shared_ptr<const PcmSound> DecodeAudio(std::string_view bytes, std::string*
 std::unique_ptr<AudioStream> MakePcmStream(std::shared_ptr<const PcmSound> sound, bool loop);
 
 // Opens the bytes of an audio file (RIFF WAVE of the kinds games ship, Ogg Vorbis, MP3, FLAC)
-// as a 44,100 Hz stereo stream; with `loop` it starts again at its end without a gap. Null,
-// with the reason in `error`, when the bytes are not a sound this can play.
+// as a 44,100 Hz stereo stream that decodes as it is read, with the samples DecodeAudio gives;
+// with `loop` it starts again at its end without a gap. Null, with the reason in `error`, when
+// the bytes are not a sound this can play (found by decoding up to the first samples).
 std::unique_ptr<AudioStream> OpenAudioStream(std::string bytes, bool loop, std::string* error);
 
 }  // namespace kv

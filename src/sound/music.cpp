@@ -61,8 +61,13 @@ void StartMusic(Engine& e, const std::string& name, bool loop) {
     return;
   }
   if (!EnsureSoundDevice(e)) return;
-  std::shared_ptr<const PcmSound> sound = DecodeMusic(e, name, *bytes);
-  if (!sound) return;  // the music simply does not sound
+  // Decoded as it plays: a long piece starts at once.
+  std::string why;
+  std::unique_ptr<AudioStream> stream = OpenAudioStream(std::move(*bytes), loop, &why);
+  if (!stream) {
+    e.platform.Warning(name + ": " + why);
+    return;  // the music simply does not sound
+  }
   m.playing = true;
   const int before = CurrentMusicAttenuation(e);
   if (m.fade_in_ms > 0) {
@@ -70,7 +75,7 @@ void StartMusic(Engine& e, const std::string& name, bool loop) {
   } else {
     SetMusicVolume(e, m.voice_as_music ? e.sound->voice_attenuation : before);
   }
-  e.sound->mixer.SetMusic(MakePcmStream(std::move(sound), loop));
+  e.sound->mixer.SetMusic(std::move(stream));
   ObserveMusic(e, "play", name, loop, 100 - before);
   if (m.fade_in_ms > 0) {
     ObserveMusic(e, "fadein", name, std::nullopt, 100 - before);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -110,6 +111,45 @@ TEST(Decoder, BadInputIsRefusedWithAReason) {
     std::string error;
     EXPECT_FALSE(DecodeAudio(c.bytes, &error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
+    std::string stream_error;
+    EXPECT_FALSE(OpenAudioStream(c.bytes, false, &stream_error)) << c.what;
+    EXPECT_EQ(stream_error, error) << c.what;
+  }
+}
+
+// Reads a stream to its end (or `limit` frames) in reads of an awkward size.
+std::vector<float> ReadAll(AudioStream& stream, size_t limit) {
+  std::vector<float> all, piece(2 * 777);
+  while (all.size() < 2 * limit) {
+    const size_t n = stream.Read(piece.data(), std::min<size_t>(777, limit - all.size() / 2));
+    all.insert(all.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(2 * n));
+    if (n == 0) break;
+  }
+  return all;
+}
+
+// Streams decode as they are read, and give exactly what decoding the whole file gives: at the
+// mix's rate and resampled, from each decoder, once and looping.
+TEST(Decoder, StreamsGiveTheSamplesOfTheWholeDecode) {
+  for (const char* file : {"pcm16_22k_mono.wav", "pcm24_44k_stereo.wav", "ms_adpcm.wav", "tone.flac", "tone.ogg",
+                           "tone.mp3", "mp3_in_wave.wav"}) {
+    SCOPED_TRACE(file);
+    std::shared_ptr<const PcmSound> whole = DecodeAudio(Fixture(file), nullptr);
+    ASSERT_TRUE(whole);
+    std::vector<float> expected;
+    for (int16_t v : whole->samples) expected.push_back(v * (1.0f / 32768.0f));
+    std::string error;
+    std::unique_ptr<AudioStream> once = OpenAudioStream(Fixture(file), false, &error);
+    ASSERT_TRUE(once) << error;
+    EXPECT_EQ(ReadAll(*once, whole->frames() + 5000), expected);
+    std::unique_ptr<AudioStream> loop = OpenAudioStream(Fixture(file), true, &error);
+    ASSERT_TRUE(loop) << error;
+    const std::vector<float> twice = ReadAll(*loop, 2 * whole->frames() + 100);
+    ASSERT_EQ(twice.size(), 2 * (2 * whole->frames() + 100));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), twice.begin()));
+    EXPECT_TRUE(
+        std::equal(expected.begin(), expected.end(), twice.begin() + static_cast<std::ptrdiff_t>(expected.size())));
+    EXPECT_TRUE(std::equal(twice.end() - 200, twice.end(), expected.begin()));
   }
 }
 
