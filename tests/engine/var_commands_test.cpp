@@ -408,13 +408,15 @@ TEST(VarCommandAliases, TenThousandAliasesOfEachKindAreTheLimit) {
     std::string body;
     for (int k = 0; k < kMaxAliases; ++k)
       body += std::string(c.command) + " a" + std::to_string(k) + "," + c.value + "\n";
+    // In the definition block, where games put their aliases.
+    auto defining = [](const std::string& aliases) { return "*define\n" + aliases + "game\n*start\nend\n"; };
     {
       EngineHarness h;
-      h.Script(GameScript(body));
+      h.Script(defining(body));
       RunResult r = h.Run();
       ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.message);
     }
-    RunResult r = RunScript(GameScript(body + c.command + " one_more," + c.value));
+    RunResult r = RunScript(defining(body + c.command + " one_more," + c.value + "\n"));
     ASSERT_EQ(r.outcome, EngineOutcome::kScriptError);
     EXPECT_EQ(Utf8(r.title), "エラー");
     EXPECT_EQ(Utf8(r.message), c.message);
