@@ -8,21 +8,9 @@
 # Usage: sdl_debug_window_test.sh KESTROVAN   (exits 77, "skipped", without Xvfb or xdotool)
 set -u
 kestrovan=$1
-for tool in xvfb-run xdotool python3 import convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-if [ -z "${INSIDE_XVFB:-}" ]; then
-  INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-for _ in $(seq 1 100); do
-  xdotool getmouselocation >/dev/null 2>&1 && break
-  sleep 0.2
-done
-game=$(mktemp -d)
-export KESTROVAN_LOCK_DIR="$game/lock"
-trap 'rm -rf "$game"' EXIT
+XVFB_SCREEN=1280x1024x24
+XVFB_TOOLS="python3 import convert"
+. "$(dirname "$0")/xvfb_session.sh"
 python3 - "$game/0.txt" <<'PY'
 import sys
 script = """;mode320

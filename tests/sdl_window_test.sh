@@ -16,25 +16,9 @@
 set -u
 kestrovan=$1
 probe=${2:-}
-for tool in xvfb-run xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-if [ -z "${INSIDE_XVFB:-}" ]; then
-  INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
-fi
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-# In sanitizer builds the desktop libraries SDL loads (D-Bus, X11) keep memory to the end;
-# the engine's own leaks are checked by the in-process tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-# A loaded machine can take a while to bring the X server up: wait until it answers.
-for _ in $(seq 1 100); do
-  xdotool getmouselocation >/dev/null 2>&1 && break
-  sleep 0.2
-done
-game=$(mktemp -d)
-# A lock folder of its own: a copy of the engine the player has open does not refuse this one.
-export KESTROVAN_LOCK_DIR="$game/lock"
-trap 'rm -rf "$game"' EXIT
+XVFB_SCREEN=1280x720x24
+XVFB_TOOLS="python3"
+. "$(dirname "$0")/xvfb_session.sh"
 # Three click waits, a caption that says they passed, then forty page waits for skip mode.
 python3 - "$game/0.txt" <<'PY'
 import sys
@@ -282,7 +266,7 @@ echo "menu: ok"
 command -v openbox >/dev/null || { echo "full screen: skipped (openbox is not installed)"; exit 0; }
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-trap 'kill "$wm" 2>/dev/null' EXIT
+trap 'kill "$wm" 2>/dev/null; rm -rf "$game"' EXIT
 sleep 1
 "$probe" >"$out" 2>&1 &
 ppid=$!
