@@ -18,6 +18,7 @@
 #include "sound/movie_player.h"
 #include "sound/sound_state.h"
 #include "support/engine_fixture.h"
+#include "support/sound_run.h"
 
 namespace kv::testing {
 namespace {
@@ -119,15 +120,6 @@ RunResult RunGame(EngineHarness& h, const std::string& body, const std::string& 
 }
 
 int32_t Num(EngineHarness& h, int n) { return h.engine().vars.num[static_cast<size_t>(n)]; }
-
-std::vector<std::string> Actions(EngineHarness& h, const std::string& event) {
-  std::vector<std::string> out;
-  for (int i = 0;; ++i) {
-    std::string a = h.EventField(event, "action", i);
-    if (a == "<none>") return out;
-    out.push_back(a);
-  }
-}
 
 // An engine with its screen made, for driving the players directly.
 struct Screen {

@@ -12,17 +12,11 @@
 #include "archive/pack.h"
 #include "graphics/picture.h"
 #include "support/engine_fixture.h"
+#include "support/file_bytes.h"
 #include "support/picture_bytes.h"
 
 namespace kv::testing {
 namespace {
-
-std::string FileBytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A binary PPM of 3 x 2 pixels (red samples 0..maxval scaled).
 std::string Ppm(int w, int h, int maxval, const std::function<uint32_t(int, int)>& rgb) {

@@ -8,17 +8,11 @@
 #include "plugin/plugin_host.h"
 #include "plugin/plugin_state.h"
 #include "support/engine_fixture.h"
+#include "support/file_bytes.h"
 #include "support/picture_bytes.h"
 
 namespace kv::testing {
 namespace {
-
-std::string FileBytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 uint32_t At(const FrameView& f, int x, int y) {
   const uint8_t* p = f.pixels + static_cast<size_t>(f.height - 1 - y) * static_cast<size_t>(f.stride) + x * 3;

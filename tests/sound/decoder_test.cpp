@@ -8,17 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/file_bytes.h"
 #include "support/wav_bytes.h"
 
 namespace kv::testing {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(KV_SOUND_FIXTURES) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string Fixture(const std::string& name) { return FileBytes(std::string(KV_SOUND_FIXTURES) + "/" + name); }
 
 struct Shape {
   double peak = 0;         // largest |sample| of the left channel, 0 ... 1

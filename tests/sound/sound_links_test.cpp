@@ -40,16 +40,6 @@ std::string FileOf(EngineHarness& h, const std::string& name) {
   return it == files.end() ? std::string() : it->second;
 }
 
-// The actions of the transcript's events of one kind, in order.
-std::vector<std::string> Actions(EngineHarness& h, const std::string& event) {
-  std::vector<std::string> out;
-  for (int i = 0;; ++i) {
-    std::string a = h.EventField(event, "action", i);
-    if (a == "<none>") return out;
-    out.push_back(a);
-  }
-}
-
 int Count(const std::vector<std::string>& v, const std::string& s) {
   return static_cast<int>(std::count(v.begin(), v.end(), s));
 }

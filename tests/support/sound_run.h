@@ -23,6 +23,16 @@ inline int16_t Level(double value, int attenuation) {
   return static_cast<int16_t>(std::lrint(value * std::pow(10.0, -0.25 * attenuation / 20.0) * 32767.0));
 }
 
+// The actions of the transcript's events of one kind, in order.
+inline std::vector<std::string> Actions(EngineHarness& h, const std::string& event) {
+  std::vector<std::string> out;
+  for (int i = 0;; ++i) {
+    std::string a = h.EventField(event, "action", i);
+    if (a == "<none>") return out;
+    out.push_back(a);
+  }
+}
+
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 struct SoundRun {
