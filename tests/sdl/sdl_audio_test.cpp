@@ -3,11 +3,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/sdl_platform.h"
@@ -25,7 +27,8 @@ struct ConstantSource final : AudioSource {
 };
 
 TEST(SdlAudio, TheMixIsPlayedUntilTheSourceIsTakenAway) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "kestrovan_sdl_audio_test.raw";
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("kestrovan_sdl_audio_test-" + std::to_string(getpid()) + ".raw");
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -46,10 +49,17 @@ TEST(SdlAudio, TheMixIsPlayedUntilTheSourceIsTakenAway) {
   std::ifstream in(file, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove(file);
-  ASSERT_GE(bytes.size(), 4u * 512);
+  // SDL plays silence while the device is paused, so a loaded machine may write some before the
+  // mix starts; every frame after that is the source's, left and right in order.
   const auto* samples = reinterpret_cast<const int16_t*>(bytes.data());
-  EXPECT_EQ(samples[0], 1200);   // left
-  EXPECT_EQ(samples[1], -1200);  // right
+  const size_t frames = bytes.size() / 4;
+  size_t first = 0;
+  while (first < frames && samples[2 * first] == 0 && samples[2 * first + 1] == 0) ++first;
+  ASSERT_GE(frames - first, 512u);
+  size_t played = 0;
+  while (first + played < frames && samples[2 * (first + played)] == 1200 && samples[2 * (first + played) + 1] == -1200)
+    ++played;
+  EXPECT_GE(played, 512u) << "the mix's frames start at frame " << first;
 }
 
 }  // namespace
