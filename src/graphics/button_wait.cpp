@@ -9,7 +9,6 @@
 #include "host/engine.h"
 #include "host/window_proc.h"
 #include "input/waits.h"
-#include "persist/global_files.h"
 #include "script/executor.h"
 #include "script/script_error.h"
 #include "sound/sound.h"
@@ -23,17 +22,6 @@ namespace {
 constexpr uint32_t kPollMs = 5;
 constexpr uint32_t kKeyReleaseMs = 125;
 constexpr uint32_t kCursorMoveMs = 125;
-// Title screens are where players quit: the global files are written once a wait lasts this long.
-constexpr uint32_t kFlushAfterMs = 1000;
-
-// Whether the voice of the line is still playing (a looping voice never counts).
-bool VoicePlaying(Engine& e) { return !VoiceFinished(e); }
-
-bool AutoTimeElapsed(const Engine& e, uint32_t elapsed_ms) {
-  const int64_t t = e.waits.auto_time;
-  const int64_t needed = t >= 0 ? t : -t * e.text.line_char_count;
-  return static_cast<int64_t>(elapsed_ms) >= needed;
-}
 
 // Takes a key held down: waits up to 125 ms for its release and drops the characters it typed.
 bool TakeKey(Engine& e, int vk_code) {
@@ -214,13 +202,11 @@ int32_t WaitLoop(Engine& e, ButtonWaitMode mode, uint32_t start, const ButtonWai
   const bool start_skip = in.skip_mode, start_auto = in.auto_mode;
   bool enter_released = !KeyDown(e, vk::kReturn);
   uint32_t last_cursor_move = start - kCursorMoveMs;
-  bool flushed = false;
+  // Title screens are where players quit.
+  LongWaitFlush flush;
   for (;;) {
     const uint32_t elapsed = e.platform.NowMs() - start;
-    if (!flushed && elapsed > kFlushAfterMs) {
-      flushed = true;
-      FlushPersistentData(e);
-    }
+    flush.Tick(e, elapsed);
     if (e.waits.keys.skip_change) {
       if (in.skip_mode != start_skip) return btn::kSkipChanged;
       if (in.auto_mode != start_auto) return btn::kAutoChanged;
@@ -228,10 +214,10 @@ int32_t WaitLoop(Engine& e, ButtonWaitMode mode, uint32_t start, const ButtonWai
     if (text && ((in.skip_mode && !in.autoclick) || SkipKeyHeld(e))) return 0;
     // A reset or a load chosen from the menu bar is carried out at the next statement.
     if (e.req.menu_reset || e.waits.game_loaded) return 0;
-    if (text && in.auto_mode && !VoicePlaying(e) && AutoTimeElapsed(e, elapsed)) return 0;
+    if (text && in.auto_mode && VoiceFinished(e) && AutoTimeElapsed(e, elapsed)) return 0;
     if (text && in.autoclick && static_cast<int64_t>(elapsed) >= e.waits.autoclick_ms) return 0;
     if (s.timeout_ms >= 0 && static_cast<int64_t>(elapsed) > s.timeout_ms &&
-        !(s.timeout_waits_voice && VoicePlaying(e))) {
+        !(s.timeout_waits_voice && !VoiceFinished(e))) {
       s.elapsed_ms = static_cast<uint32_t>(s.timeout_ms);
       timed_out = true;
       return e.waits.keys.wheel ? btn::kTimeOutWheel : btn::kTimeOut;

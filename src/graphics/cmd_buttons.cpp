@@ -35,24 +35,6 @@ int NumVar(Engine& e, std::string_view command) {
   return ReadNumVarParam(e, FormatMessage(msg::kMsgFirstParamIsNumVar, {std::string(command)}));
 }
 
-// A bare word at ScriptPos (compared lower-case); consumed when it matches.
-bool TakeWord(Engine& e, std::string_view word) {
-  SkipBlanks(e);
-  ScriptState& s = e.script;
-  for (size_t i = 0; i < word.size(); ++i) {
-    uint8_t c = s.At(s.pos + static_cast<int>(i));
-    if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + 32);
-    if (c != static_cast<uint8_t>(word[i])) return false;
-  }
-  const uint8_t after = s.At(s.pos + static_cast<int>(word.size()));
-  if ((after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') || (after >= '0' && after <= '9') ||
-      after == '_') {
-    return false;
-  }
-  s.pos += static_cast<int>(word.size());
-  return true;
-}
-
 void cmd_btndef(Engine& e) {
   ButtonState& s = *e.buttons;
   if (!TakeWord(e, "clear")) {

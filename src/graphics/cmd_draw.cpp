@@ -40,27 +40,6 @@ namespace {
 
 SpriteImage& Display(Engine& e) { return e.scene.display_buffer; }
 
-// "#rrggbb" in the script, or a string expression that gives one.
-int32_t ReadColourText(Engine& e) {
-  if (SkipBlanks(e) == '#') {
-    const int32_t c = ReadColor(e, e.script.pos + 1);
-    e.script.pos += 7;
-    return c;
-  }
-  const std::string text = ReadString(e);
-  int32_t v = 0;
-  for (size_t i = 1; i < 7; ++i) {
-    const char c = i < text.size() ? text[i] : 'x';
-    const int d = (c >= '0' && c <= '9')   ? c - '0'
-                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                           : -1;
-    if (text.empty() || text[0] != '#' || d < 0) ScriptError(e, msg::kTitleSyntaxError, msg::kMsgBadColour);
-    v = v << 4 | d;
-  }
-  return v;
-}
-
 // `ofscpy`, `ofscopy`
 void cmd_ofscpy(Engine& e) {
   SpriteImage& d = Display(e);
@@ -155,7 +134,7 @@ void cmd_blt(Engine& e) {
 void cmd_setcolor(Engine& e) {
   const int32_t n = ReadNumber(e);
   ExpectComma(e);
-  const int32_t rgb = ReadColourText(e);
+  const int32_t rgb = ReadColourParam(e);
   if (n < 0 || n > 255) ScriptError(e, msg::kTitleError, msg::kMsgSetcolorRange);
   e.text.colour_table[static_cast<size_t>(n)] = static_cast<uint32_t>(rgb);
 }

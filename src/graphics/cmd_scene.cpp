@@ -31,45 +31,6 @@ SpriteSlot& Slot(Engine& e, int32_t n) {
 
 bool IsLayer(const std::string& name) { return !name.empty() && name[0] == '*'; }
 
-// A bare word at ScriptPos (compared lower-case); consumed when it matches.
-bool TakeWord(Engine& e, std::string_view word) {
-  SkipBlanks(e);
-  ScriptState& s = e.script;
-  for (size_t i = 0; i < word.size(); ++i) {
-    uint8_t c = s.At(s.pos + static_cast<int>(i));
-    if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + 32);
-    if (c != static_cast<uint8_t>(word[i])) return false;
-  }
-  uint8_t after = s.At(s.pos + static_cast<int>(word.size()));
-  if ((after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') || (after >= '0' && after <= '9') ||
-      after == '_')
-    return false;
-  s.pos += static_cast<int>(word.size());
-  return true;
-}
-
-// "#rrggbb" written in the script, or a string expression giving it.
-int32_t ReadColourParam(Engine& e) {
-  if (SkipBlanks(e) == '#') {
-    int32_t c = ReadColor(e, e.script.pos + 1);
-    e.script.pos += 7;
-    return c;
-  }
-  std::string text = ReadString(e);
-  if (text.size() < 7 || text[0] != '#') ScriptError(e, msg::kTitleSyntaxError, msg::kMsgBadColour);
-  int32_t v = 0;
-  for (size_t i = 1; i < 7; ++i) {
-    char c = text[i];
-    int d = (c >= '0' && c <= '9')   ? c - '0'
-            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                     : -1;
-    if (d < 0) ScriptError(e, msg::kTitleSyntaxError, msg::kMsgBadColour);
-    v = v << 4 | d;
-  }
-  return v;
-}
-
 // The slot a standing-picture letter names: 0, 1, 2, or -1.
 int StandingLetter(Engine& e, bool allow_all) {
   std::string word;

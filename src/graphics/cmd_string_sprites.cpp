@@ -58,34 +58,12 @@ SpriteSlot& Slot(Engine& e, int32_t n) {
   return e.scene.sprites[static_cast<size_t>(n)];
 }
 
-// One "#rrggbb": written in the script, or a string expression giving it.
-int32_t ReadOneColour(Engine& e) {
-  if (SkipBlanks(e) == '#') {
-    const int32_t c = ReadColor(e, e.script.pos + 1);
-    e.script.pos += 7;
-    return c;
-  }
-  const std::string text = ReadString(e);
-  if (text.size() != 7 || text[0] != '#') ScriptError(e, msg::kTitleSyntaxError, msg::kMsgBadColour);
-  int32_t v = 0;
-  for (size_t i = 1; i < 7; ++i) {
-    const char c = text[i];
-    const int d = (c >= '0' && c <= '9')   ? c - '0'
-                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                           : -1;
-    if (d < 0) ScriptError(e, msg::kTitleSyntaxError, msg::kMsgBadColour);
-    v = v << 4 | d;
-  }
-  return v;
-}
-
 // The optional colour list after the last parameter.
 std::vector<int32_t> ReadColours(Engine& e) {
   std::vector<int32_t> colours;
   while (NextIsComma(e)) {
     ExpectComma(e);
-    colours.push_back(ReadOneColour(e));
+    colours.push_back(ReadColourParam(e, /*exact_length=*/true));
   }
   return colours;
 }

@@ -105,18 +105,29 @@ std::optional<std::string> GameFiles::ReadWritable(std::string_view name) {
   return Read(name);
 }
 
-bool GameFiles::AppendWritable(std::string_view name, std::string_view data) {
+std::optional<std::string> GameFiles::WritablePath(std::string_view name, bool& is_new) {
   auto parts = SplitScriptPath(name);
-  if (!parts) return false;
-  std::string path;
+  if (!parts) return std::nullopt;
+  // An existing file keeps its stored spelling; a new one takes the name as written.
   if (auto existing = ResolveIn(*writable_, name)) {
-    path = *existing;
-  } else {
-    for (const auto& p : *parts) path = path.empty() ? p : path + "/" + p;
+    is_new = false;
+    return existing;
+  }
+  is_new = true;
+  std::string path;
+  for (const auto& p : *parts) path = path.empty() ? p : path + "/" + p;
+  return path;
+}
+
+bool GameFiles::AppendWritable(std::string_view name, std::string_view data) {
+  bool is_new = false;
+  const auto path = WritablePath(name, is_new);
+  if (!path) return false;
+  if (is_new) {
     folders_.clear();  // a new file: listings change
     writable_folders_.clear();
   }
-  return writable_->AppendFile(path, data);
+  return writable_->AppendFile(*path, data);
 }
 
 std::optional<FileTime> GameFiles::WritableModifiedTime(std::string_view name) {
@@ -129,16 +140,10 @@ std::optional<FileTime> GameFiles::WritableModifiedTime(std::string_view name) {
 }
 
 bool GameFiles::WriteWritable(std::string_view name, std::string_view data) {
-  auto parts = SplitScriptPath(name);
-  if (!parts) return false;
-  // An existing file keeps its stored spelling; a new one takes the name as written.
-  std::string path;
-  if (auto existing = ResolveIn(*writable_, name)) {
-    path = *existing;
-  } else {
-    for (const auto& p : *parts) path = path.empty() ? p : path + "/" + p;
-  }
-  bool ok = writable_->WriteFileAtomic(path, data);
+  bool is_new = false;
+  const auto path = WritablePath(name, is_new);
+  if (!path) return false;
+  bool ok = writable_->WriteFileAtomic(*path, data);
   folders_.clear();
   writable_folders_.clear();
   return ok;

@@ -53,6 +53,9 @@ class GameFiles {
   using FolderIndex = std::unordered_map<std::string, std::vector<std::string>>;
   const FolderIndex* Index(FileSystem& fs, const std::string& folder);
   std::optional<std::string> ResolveIn(FileSystem& fs, std::string_view script_name);
+  // The writable folder's path for a script name (`is_new` when no file has it yet); none when
+  // the name is not one a script may write.
+  std::optional<std::string> WritablePath(std::string_view name, bool& is_new);
   std::optional<std::string> ResolveFrom(FileSystem& fs, const std::string& folder,
                                          const std::vector<std::string>& parts, size_t next);
 

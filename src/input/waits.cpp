@@ -26,14 +26,7 @@ namespace {
 
 constexpr uint32_t kClickPollMs = 5;
 constexpr uint32_t kTimedPollMs = 2;
-constexpr uint32_t kFlushAfterMs = 1000;
 constexpr std::string_view kDefaultCursors[2] = {":l/3,160,2;cursor0.bmp", ":l/3,160,2;cursor1.bmp"};
-
-bool AutoTimeElapsed(const Engine& e, uint32_t elapsed_ms) {
-  const int64_t t = e.waits.auto_time;
-  const int64_t needed = t >= 0 ? t : -t * e.text.line_char_count;
-  return static_cast<int64_t>(elapsed_ms) >= needed;
-}
 
 // The click or page voice of `clickvoice` after a wait.
 void PlayClickVoice(Engine& e, WaitCursorKind kind) {
@@ -154,6 +147,19 @@ void RunRightClickHandling(Engine& e, int resume_wait_kind, int resume_position)
   RightClickAction(e, -1, resume_wait_kind, resume_position);
 }
 
+bool AutoTimeElapsed(const Engine& e, uint32_t elapsed_ms) {
+  const int64_t t = e.waits.auto_time;
+  const int64_t needed = t >= 0 ? t : -t * e.text.line_char_count;
+  return static_cast<int64_t>(elapsed_ms) >= needed;
+}
+
+void LongWaitFlush::Tick(Engine& e, uint32_t elapsed_ms) {
+  constexpr uint32_t kFlushAfterMs = 1000;
+  if (done_ || elapsed_ms <= kFlushAfterMs) return;
+  done_ = true;
+  FlushPersistentData(e);
+}
+
 bool SkipKeyHeld(Engine& e) { return KeyDown(e, vk::kControl) && (!e.waits.ctrlalt || KeyDown(e, vk::kMenu)); }
 
 bool WaitInterrupted(const Engine& e) {
@@ -182,15 +188,11 @@ void ClickWait(Engine& e, WaitCursorKind kind, int pen_x, int pen_y) {
   }
 
   const uint32_t start = e.platform.NowMs();
-  bool flushed = false;
+  LongWaitFlush flush;
   bool interrupted = e.req.menu_reset;
   while (!interrupted) {
     const uint32_t elapsed = e.platform.NowMs() - start;
-    // The global files are written once per long wait, so that they survive a crash.
-    if (!flushed && elapsed > kFlushAfterMs) {
-      flushed = true;
-      FlushPersistentData(e);
-    }
+    flush.Tick(e, elapsed);
     if (in.auto_mode && VoiceFinished(e) && AutoTimeElapsed(e, elapsed)) break;
     if (in.autoclick && static_cast<int64_t>(elapsed) >= w.autoclick_ms) break;
     EngineSleep(e, kClickPollMs);

@@ -21,6 +21,20 @@ void ClickWait(Engine& e, WaitCursorKind cursor, int pen_x = 0, int pen_y = 0);
 // window is closing.
 bool WaitInterrupted(const Engine& e);
 
+// Whether a wait of `elapsed_ms` has lasted as long as auto mode waits after a line (`automode_time`:
+// milliseconds, or when negative that many per character of the line).
+bool AutoTimeElapsed(const Engine& e, uint32_t elapsed_ms);
+
+// The global files written once during a long wait for the player, so that they survive a crash
+// or a game left open; call it on every pass with the wait's elapsed time.
+class LongWaitFlush {
+ public:
+  void Tick(Engine& e, uint32_t elapsed_ms);
+
+ private:
+  bool done_ = false;
+};
+
 // The right-click handling of a click wait or a selection (what `rmenu`, `roff`, `rlookback` and
 // `rgosub` chose). For the routine of `rgosub`, `resume_position` is pushed for its `return`,
 // which then re-enters the wait (`resume_wait_kind` 0 click, 1 page; 2 a selection, which the

@@ -403,6 +403,46 @@ int32_t ReadColor(Engine& e, int offset) {
   return value;
 }
 
+int32_t ReadColourParam(Engine& e, bool exact_length) {
+  if (SkipBlanks(e) == '#') {
+    const int32_t c = ReadColor(e, e.script.pos + 1);
+    e.script.pos += 7;
+    return c;
+  }
+  const std::string text = ReadString(e);
+  if (text.size() < 7 || (exact_length && text.size() != 7) || text[0] != '#') {
+    ScriptError(e, msg::kTitleSyntaxError, msg::kMsgBadColour);
+  }
+  int32_t v = 0;
+  for (size_t i = 1; i < 7; ++i) {
+    const char c = text[i];
+    const int d = (c >= '0' && c <= '9')   ? c - '0'
+                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                           : -1;
+    if (d < 0) ScriptError(e, msg::kTitleSyntaxError, msg::kMsgBadColour);
+    v = v << 4 | d;
+  }
+  return v;
+}
+
+bool TakeWord(Engine& e, std::string_view word) {
+  SkipBlanks(e);
+  ScriptState& s = e.script;
+  for (size_t i = 0; i < word.size(); ++i) {
+    uint8_t c = s.At(s.pos + static_cast<int>(i));
+    if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + 32);
+    if (c != static_cast<uint8_t>(word[i])) return false;
+  }
+  const uint8_t after = s.At(s.pos + static_cast<int>(word.size()));
+  if ((after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') || (after >= '0' && after <= '9') ||
+      after == '_') {
+    return false;
+  }
+  s.pos += static_cast<int>(word.size());
+  return true;
+}
+
 VarTarget ReadVarTarget(Engine& e) {
   VarTarget t;
   auto& s = e.script;

@@ -39,6 +39,15 @@ std::string ReadLabel(Engine& e);
 // Six hex digits at `offset` as 0xRRGGBB (the caller checks the "#" and advances by 7).
 int32_t ReadColor(Engine& e, int offset);
 
+// "#rrggbb" written in the script, or a string expression giving one. A string shorter than
+// seven characters (or longer, with `exact_length`), without its "#" or with a character that
+// is no hex digit is the bad-colour syntax error.
+int32_t ReadColourParam(Engine& e, bool exact_length = false);
+
+// A bare word at ScriptPos (`word` in lower case, the script's in any case), not followed by a
+// letter, digit or "_"; consumed when it matches.
+bool TakeWord(Engine& e, std::string_view word);
+
 // Reads a name like ReadToken into `out` (lower case); returns the byte after the blanks.
 uint8_t ReadName(Engine& e, std::string& out);
 
