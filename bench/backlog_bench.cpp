@@ -11,9 +11,9 @@
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
-#include "text/backlog.h"
 #include "text/glyphs.h"
 #include "text/page_record.h"
+#include "ui/backlog.h"
 
 namespace kv {
 namespace {

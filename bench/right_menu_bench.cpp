@@ -17,8 +17,8 @@
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
 #include "text/glyphs.h"
-#include "text/right_menu.h"
-#include "text/right_menu_state.h"
+#include "ui/right_menu.h"
+#include "ui/right_menu_state.h"
 
 namespace kv {
 namespace {

@@ -12,7 +12,7 @@
 #include "sound/mixer.h"
 #include "sound/sound.h"
 #include "text/glyphs.h"
-#include "text/selection_state.h"
+#include "ui/selection_state.h"
 
 namespace kv {
 

@@ -9,11 +9,11 @@
 #include "graphics/buttons.h"
 #include "graphics/image_loader.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "input/message_pump.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/script_error.h"
-#include "text/selection_state.h"
+#include "ui/selection_state.h"
 
 namespace kv {
 

@@ -9,7 +9,7 @@
 #include "graphics/image_loader.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "input/message_pump.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/script_error.h"

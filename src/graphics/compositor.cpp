@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/animation.h"
 #include "graphics/draw_state.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
@@ -373,10 +374,7 @@ void PresentDirty(Engine& e, int effect) {
   ClearDirty(e);
 }
 
-namespace {
-
-// One animation step of a picture; true when its cell changed.
-bool Animate(SpriteImage& p, uint32_t now) {
+bool AdvanceCell(SpriteImage& p, uint32_t now) {
   // Loop mode 3 never moves (its "never" delay would otherwise run out after 4.6 hours).
   if (p.cell_count <= 1 || p.loop_mode == 3) return false;
   int64_t delay = p.cell_delay;
@@ -405,8 +403,6 @@ bool Animate(SpriteImage& p, uint32_t now) {
   return true;
 }
 
-}  // namespace
-
 void AnimationTick(Engine& e) {
   Scene& s = e.scene;
   const uint32_t now = e.platform.NowMs();
@@ -414,14 +410,14 @@ void AnimationTick(Engine& e) {
   for (SpriteSlot& slot : s.sprites) {
     if (slot.name.empty() || slot.visible == 0) continue;
     if (slot.name[0] == '*') continue;  // layers have timers of their own (TickLayers)
-    if (Animate(slot.image, now)) {
+    if (AdvanceCell(slot.image, now)) {
       AddSpriteDirty(e, slot);
       changed = true;
     }
   }
   for (StandingPicture& p : s.standing) {
     if (p.name.empty()) continue;
-    if (Animate(p.image, now)) {
+    if (AdvanceCell(p.image, now)) {
       Rect r = PictureRect(p.image, p.x, p.y);
       AddDirty(e, r.left, r.top, r.right, r.bottom);
       changed = true;

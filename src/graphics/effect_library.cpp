@@ -11,7 +11,7 @@
 #include "graphics/effect_state.h"
 #include "graphics/library_effects.h"
 #include "host/engine.h"
-#include "input/waits.h"
+#include "input/message_pump.h"
 #include "kestrovan/effect_library.h"
 #include "plugin/dll_cache.h"
 #include "script/script_error.h"

@@ -15,8 +15,7 @@
 #include "graphics/effect_state.h"
 #include "graphics/image_loader.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
-#include "input/waits.h"
+#include "input/message_pump.h"
 #include "script/reader.h"
 #include "script/script_error.h"
 
@@ -55,8 +54,7 @@ void Show(Engine& e, const SpriteImage& frame, const Rect& r) {
 
 void PumpMessages(Engine& e) {
   // A handful per frame: enough for a click and a key, and a flood cannot stall the effect.
-  for (int i = 0; i < 8 && MessagePump(e, 0); ++i) {
-  }
+  PumpPending(e, 8);
 }
 
 Frame::Frame(Engine& e) : e_(e), begin_(e.platform.NowMs()) {}

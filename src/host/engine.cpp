@@ -6,14 +6,15 @@
 #include "graphics/draw_state.h"
 #include "graphics/effect_state.h"
 #include "graphics/string_sprite_state.h"
-#include "host/dialog_state.h"
+#include "host/main_menu.h"
 #include "persist/persist_state.h"
 #include "plugin/plugin_state.h"
 #include "sound/media_state.h"
 #include "sound/sound_state.h"
 #include "text/backlog_state.h"
-#include "text/right_menu_state.h"
-#include "text/selection_state.h"
+#include "ui/dialog_state.h"
+#include "ui/right_menu_state.h"
+#include "ui/selection_state.h"
 
 namespace kv {
 
@@ -34,6 +35,7 @@ Engine::Engine(Platform& p, FileSystem& game_folder, FileSystem* writable_folder
       plugins(std::make_unique<PluginState>()),
       debug(std::make_unique<DebugState>()) {
   vars.ResetLimits();
+  req.run_menu_command = HandleMenuCommand;
 }
 
 Engine::~Engine() = default;

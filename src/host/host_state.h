@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace kv {
+
+struct Engine;
 
 // Requests and life-cycle flags polled by the executor.
 struct Requests {
@@ -15,6 +18,10 @@ struct Requests {
   bool define_reset = false;        // DefineResetRequested: `definereset` ran
   bool define_done = false;         // DefineDone: `game` ran
   bool save_point_enabled = false;  // SavePointEnabled
+  // Menu commands (and the close box) the message pump met. The pump hands them to
+  // `run_menu_command`, which the host sets when the engine is made, once the event is handled.
+  std::deque<int> menu_commands;
+  void (*run_menu_command)(Engine&, int) = nullptr;
 };
 
 struct HostState {

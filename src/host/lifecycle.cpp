@@ -10,8 +10,8 @@
 #include "graphics/compositor.h"
 #include "graphics/effects.h"
 #include "host/engine.h"
+#include "host/main_menu.h"
 #include "host/shutdown.h"
-#include "host/window_proc.h"
 #include "input/waits.h"
 #include "persist/global_files.h"
 #include "persist/persist_state.h"
@@ -20,8 +20,8 @@
 #include "script/script_error.h"
 #include "sound/media_players.h"
 #include "sound/sound.h"
-#include "text/right_menu.h"
 #include "text/text_display.h"
+#include "ui/right_menu.h"
 
 namespace kv {
 

@@ -1,17 +1,20 @@
 // The menu bar: its items built from engine state, and what each menu command does.
+#include "host/main_menu.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "common/messages.h"
-#include "host/dialog_state.h"
-#include "host/dialogs.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "host/shutdown.h"
+#include "input/message_pump.h"
 #include "persist/persist_state.h"
 #include "persist/save_game.h"
 #include "script/reader.h"
 #include "sound/media_players.h"
+#include "ui/dialog_state.h"
+#include "ui/dialogs.h"
 
 namespace kv {
 
@@ -224,7 +227,25 @@ void RequestSkipMode(Engine& e) {
   if (allowed) e.input.skip_mode = true;
 }
 
+void RequestClose(Engine& e) {
+  e.host.timer_running = false;
+  MessageBoxAnswer answer = e.platform.ShowMessageBox(msg::kTitleCloseConfirm, msg::kMsgCloseConfirm,
+                                                      MessageBoxButtons::kYesNo, MessageBoxIcon::kQuestion);
+  if (answer != MessageBoxAnswer::kYes) {
+    e.host.timer_running = true;
+    return;
+  }
+  e.req.quit = true;
+  RunPluginCleanup(e);
+  e.input.skip_mode = e.input.auto_mode = e.input.autoclick = false;
+  DestroyMainWindow(e);
+}
+
 void HandleMenuCommand(Engine& e, int command) {
+  if (command == menu::kCloseBox) {
+    RequestClose(e);
+    return;
+  }
   e.platform.Observe({"menu", {{"command", int64_t{command}}}});
   HostState& h = e.host;
   if (command >= 0 && command < menu::kFontItemCount) {

@@ -7,7 +7,8 @@
 #include "common/messages.h"
 #include "graphics/compositor.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "input/message_pump.h"
+#include "input/modal_loop.h"
 #include "input/waits.h"
 #include "persist/global_files.h"
 #include "script/dispatch.h"
@@ -63,12 +64,17 @@ void cmd_clickpos(Engine& e) {
 void cmd_lrclick(Engine& e) {
   InputState& in = e.input;
   in.left_click = in.right_click = false;
-  while (!in.left_click && !in.right_click) {
-    if (!MessagePump(e, kLrclickPollMs) && e.platform.OnPlayerWait(PlayerWaitKind::kClick) == WaitVerdict::kStall) {
-      throw EngineStalled("lrclick at " + LocateOffset(e, e.script.pos).file_and_line);
-    }
-    AnimationTick(e);
-  }
+  ModalOptions o;
+  o.pause_ms = kLrclickPollMs;
+  o.ask = PlayerWaitKind::kClick;
+  o.ask_first = true;
+  o.what = "lrclick";
+  RunModal(
+      e, o, [&](uint32_t) { return in.left_click || in.right_click ? ModalStatus::kDone : ModalStatus::kGoOn; },
+      [&](const ModalPass&) {
+        AnimationTick(e);
+        return ModalStatus::kWaitForPlayer;
+      });
   e.ret.number = in.left_click ? 1 : 0;
   in.left_click = in.right_click = false;
 }
@@ -89,10 +95,17 @@ void cmd_waittimer(Engine& e) {
   const int32_t ms = ReadNumber(e);
   const uint32_t due = e.waits.timer_base_ms + static_cast<uint32_t>(ms);
   MessagePump(e, kTimerFirstPollMs);
-  while (static_cast<int32_t>(e.platform.NowMs() - due) < 0) {
-    MessagePump(e, kTimerPollMs);
-    AnimationTick(e);
-  }
+  ModalOptions o;
+  o.pause_ms = kTimerPollMs;
+  RunModal(
+      e, o,
+      [&](uint32_t) {
+        return static_cast<int32_t>(e.platform.NowMs() - due) < 0 ? ModalStatus::kGoOn : ModalStatus::kDone;
+      },
+      [&](const ModalPass&) {
+        AnimationTick(e);
+        return ModalStatus::kGoOn;
+      });
 }
 
 void cmd_gettimer(Engine& e) {
@@ -250,7 +263,7 @@ void cmd_kidokuskip(Engine& e) { LoadReadMarks(e); }
 
 void cmd_autoclick(Engine& e) {
   const int32_t ms = ReadNumber(e);
-  HandleMenuCommand(e, menu::kClickDefault);
+  RunMenuCommand(e, menu::kClickDefault);
   e.waits.autoclick_ms = ms;
   e.input.autoclick = ms != 0;
 }

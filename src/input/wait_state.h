@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/picture.h"
+#include "graphics/saved_area.h"
 
 namespace kv {
 
@@ -46,8 +47,7 @@ struct WaitState {
   // higher than a cell, is kept to put back.
   int cursor_kind = 0;  // 0 none, 1 click cursor, 2 page cursor
   int cursor_x = 0, cursor_y = 0;
-  int saved_left = 0, saved_top = 0, saved_width = 0, saved_height = 0;
-  std::vector<uint8_t> saved_background;  // rows of saved_width * 3 bytes, top row first
+  SavedArea cursor_background;
 
   bool right_clicks_ignored = false;     // during `click` and `clickpos`
   bool menu_subroutine_entered = false;  // the right-click routine was called from a wait

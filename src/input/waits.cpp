@@ -2,23 +2,24 @@
 #include "input/waits.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "common/messages.h"
+#include "graphics/animation.h"
 #include "graphics/compositor.h"
 #include "graphics/image_loader.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "input/message_pump.h"
+#include "input/modal_loop.h"
 #include "persist/global_files.h"
 #include "script/labels.h"
 #include "script/script_error.h"
 #include "sound/sound.h"
-#include "text/backlog.h"
-#include "text/right_menu.h"
-#include "text/selection.h"
-#include "text/selection_state.h"
+#include "ui/backlog.h"
+#include "ui/right_menu.h"
+#include "ui/selection.h"
+#include "ui/selection_state.h"
 
 namespace kv {
 
@@ -38,11 +39,7 @@ void PlayClickVoice(Engine& e, WaitCursorKind kind) {
   }
 }
 
-[[noreturn]] void Stall(Engine& e, WaitCursorKind kind) {
-  ErrorLocation where = LocateOffset(e, e.script.pos);
-  throw EngineStalled(std::string(kind == WaitCursorKind::kPage ? "page wait" : "click wait") + " at " +
-                      where.file_and_line);
-}
+std::string_view WaitName(WaitCursorKind kind) { return kind == WaitCursorKind::kPage ? "page wait" : "click wait"; }
 
 // What a right click or Escape does in a click wait; the wait is re-entered by the routine's
 // `return`.
@@ -60,85 +57,33 @@ int CursorCoordinate(bool relative, int pen, int offset) {
 void SaveCursorBackground(Engine& e, const SpriteImage& picture) {
   WaitState& w = e.waits;
   const DibBitmap& d = e.scene.display_buffer.bitmap;
-  w.saved_width = w.saved_height = 0;
-  w.saved_background.clear();
+  w.cursor_background.width = w.cursor_background.height = 0;
+  w.cursor_background.pixels.clear();
   if (!d.present || d.bit_count != 24 || !picture.HasBitmap() || picture.CellWidth() <= 0) return;
-  const int left = std::max(w.cursor_x, 0), top = std::max(w.cursor_y, 0);
-  const int right = std::min<int64_t>(int64_t{w.cursor_x} + picture.CellWidth(), d.width - 1);
-  const int bottom = std::min<int64_t>(int64_t{w.cursor_y} + picture.Height(), d.height - 1);
-  if (left > right || top > bottom) return;
-  w.saved_left = left;
-  w.saved_top = top;
-  w.saved_width = right - left + 1;
-  w.saved_height = bottom - top + 1;
-  const size_t row_bytes = static_cast<size_t>(w.saved_width) * 3;
-  w.saved_background.resize(row_bytes * static_cast<size_t>(w.saved_height));
-  for (int y = 0; y < w.saved_height; ++y) {
-    std::memcpy(w.saved_background.data() + row_bytes * static_cast<size_t>(y),
-                d.Row(top + y) + static_cast<size_t>(left) * 3, row_bytes);
-  }
-}
-
-Rect SavedRect(const WaitState& w) {
-  return {w.saved_left, w.saved_top, w.saved_left + w.saved_width - 1, w.saved_top + w.saved_height - 1};
+  SaveArea(d, w.cursor_x, w.cursor_y, int64_t{picture.CellWidth()} + 1, int64_t{picture.Height()} + 1,
+           w.cursor_background);
 }
 
 // Copies the saved background back into the display buffer (not yet onto the window).
 bool PutBackBackground(Engine& e) {
-  WaitState& w = e.waits;
+  const SavedArea& saved = e.waits.cursor_background;
   DibBitmap& d = e.scene.display_buffer.bitmap;
-  if (w.saved_width == 0 || !d.present || w.saved_left + w.saved_width > d.width ||
-      w.saved_top + w.saved_height > d.height) {
-    return false;
-  }
-  const size_t row_bytes = static_cast<size_t>(w.saved_width) * 3;
-  for (int y = 0; y < w.saved_height; ++y) {
-    std::memcpy(d.Row(w.saved_top + y) + static_cast<size_t>(w.saved_left) * 3,
-                w.saved_background.data() + row_bytes * static_cast<size_t>(y), row_bytes);
-  }
-  return true;
+  return saved.width != 0 && d.present && PutBackArea(d, saved);
 }
 
+void ForgetCursorBackground(WaitState& w) { w.cursor_background.width = w.cursor_background.height = 0; }
+
 void RestoreCursorBackground(Engine& e) {
-  if (PutBackBackground(e)) PresentDisplayArea(e, SavedRect(e.waits));
-  e.waits.saved_width = e.waits.saved_height = 0;
+  if (PutBackBackground(e)) PresentDisplayArea(e, e.waits.cursor_background.Area());
+  ForgetCursorBackground(e.waits);
 }
 
 void DrawCursorCell(Engine& e, WaitCursor& cursor) {
   // A picture too narrow for its cell count (the stand-in for a missing file) shows nothing.
   if (!cursor.image.HasBitmap() || cursor.image.CellWidth() <= 0 || !PutBackBackground(e)) return;
-  const Rect area = SavedRect(e.waits);
+  const Rect area = e.waits.cursor_background.Area();
   DrawSprite(cursor.image, e.scene.display_buffer, &area, e.waits.cursor_x, e.waits.cursor_y);
   PresentDisplayArea(e, area);
-}
-
-// One animation step of a wait cursor; true when a new cell is to be drawn. Loop mode 0 wraps
-// to the first cell, 1 stays on the last, 2 turns back (three cells: 1, 2, 1, 0, 1, ...).
-bool StepCursor(SpriteImage& p, uint32_t now) {
-  if (p.cell_count <= 1) return false;
-  int64_t delay = p.cell_delay;
-  if (delay == -1) {
-    delay = p.cell >= 0 && static_cast<size_t>(p.cell) < p.cell_delays.size()
-                ? p.cell_delays[static_cast<size_t>(p.cell)]
-                : 0;
-  }
-  if (static_cast<int64_t>(now - p.frame_time) <= delay) return false;
-  p.frame_time = now;
-  const int32_t step = p.step;
-  p.cell += step;
-  if (p.cell >= 0 && p.cell < p.cell_count) return true;
-  if (p.loop_mode == 1) {
-    p.cell = p.cell_count - 1;
-    return false;
-  }
-  if (p.loop_mode == 2) {
-    p.step = -step;
-    p.cell -= 2 * step;
-    if (p.cell < 0 || p.cell >= p.cell_count) p.cell = 0;
-  } else {
-    p.cell = 0;
-  }
-  return true;
 }
 
 }  // namespace
@@ -153,19 +98,79 @@ bool AutoTimeElapsed(const Engine& e, uint32_t elapsed_ms) {
   return static_cast<int64_t>(elapsed_ms) >= needed;
 }
 
-void LongWaitFlush::Tick(Engine& e, uint32_t elapsed_ms) {
-  constexpr uint32_t kFlushAfterMs = 1000;
-  if (done_ || elapsed_ms <= kFlushAfterMs) return;
-  done_ = true;
-  FlushPersistentData(e);
-}
-
-bool SkipKeyHeld(Engine& e) { return KeyDown(e, vk::kControl) && (!e.waits.ctrlalt || KeyDown(e, vk::kMenu)); }
-
 bool WaitInterrupted(const Engine& e) {
   return e.waits.menu_subroutine_entered || e.waits.game_loaded || e.req.menu_reset || e.req.reset_pending ||
          e.req.quit;
 }
+
+namespace {
+
+// The pass of a click or page wait: a click, the skip key, auto mode or automatic clicks end
+// it; a right click runs the right-click handling, the wheel opens the backlog.
+class ClickWaitPass : public ModalWait {
+ public:
+  ClickWaitPass(Engine& e, WaitCursorKind kind, WaitCursor* cursor) : e_(e), kind_(kind), cursor_(cursor) {}
+
+  ModalStatus Before(uint32_t elapsed_ms) override {
+    const InputState& in = e_.input;
+    if (in.auto_mode && VoiceFinished(e_) && AutoTimeElapsed(e_, elapsed_ms)) return ModalStatus::kDone;
+    if (in.autoclick && static_cast<int64_t>(elapsed_ms) >= e_.waits.autoclick_ms) return ModalStatus::kDone;
+    return ModalStatus::kGoOn;
+  }
+
+  ModalStatus Step(const ModalPass&) override {
+    Engine& e = e_;
+    WaitState& w = e.waits;
+    InputState& in = e.input;
+    if (!in.autoclick) {
+      if (in.left_click) {
+        in.left_click = false;
+        return ModalStatus::kDone;
+      }
+      if (SkipKeyHeld(e) || in.skip_mode) return ModalStatus::kDone;
+    }
+    if (cursor_ != nullptr && !in.autoclick) {
+      if (in.right_click || KeyDown(e, vk::kEscape)) {
+        WaitWhileHeld(e, kClickPollMs, PlayerWaitKind::kClick, WaitName(kind_),
+                      [&] { return KeyDown(e, vk::kEscape); });
+        in.right_click = false;
+        // The handling may redraw the screen: the cursor goes first and comes back after.
+        RestoreCursorBackground(e);
+        RightClickHandling(e, kind_);
+        if (w.menu_subroutine_entered || e.req.reset_pending || w.game_loaded || e.req.menu_reset) {
+          return Interrupt();
+        }
+        SaveCursorBackground(e, cursor_->image);
+        DrawCursorCell(e, *cursor_);
+      }
+      if (in.last_message == static_cast<int>(InputEventType::kWheel) && in.last_param > 0) {
+        in.last_message = 0;  // one backlog per turn of the wheel
+        ShowBacklog(e);
+      }
+    }
+    if (w.game_loaded) return Interrupt();
+    AnimationTick(e);
+    if (cursor_ != nullptr && AdvanceCell(cursor_->image, e.platform.NowMs())) DrawCursorCell(e, *cursor_);
+    if (e.req.menu_reset) return Interrupt();
+    // Auto mode and automatic clicks end the wait by themselves: nobody is asked.
+    return !in.auto_mode && !in.autoclick ? ModalStatus::kWaitForPlayer : ModalStatus::kGoOn;
+  }
+
+  bool interrupted() const { return interrupted_; }
+
+ private:
+  ModalStatus Interrupt() {
+    interrupted_ = true;
+    return ModalStatus::kDone;
+  }
+
+  Engine& e_;
+  WaitCursorKind kind_;
+  WaitCursor* cursor_;
+  bool interrupted_ = false;
+};
+
+}  // namespace
 
 void ClickWait(Engine& e, WaitCursorKind kind, int pen_x, int pen_y) {
   WaitState& w = e.waits;
@@ -187,65 +192,21 @@ void ClickWait(Engine& e, WaitCursorKind kind, int pen_x, int pen_y) {
     DrawCursorCell(e, *cursor);
   }
 
-  const uint32_t start = e.platform.NowMs();
-  LongWaitFlush flush;
+  ClickWaitPass pass(e, kind, cursor);
   bool interrupted = e.req.menu_reset;
-  while (!interrupted) {
-    const uint32_t elapsed = e.platform.NowMs() - start;
-    flush.Tick(e, elapsed);
-    if (in.auto_mode && VoiceFinished(e) && AutoTimeElapsed(e, elapsed)) break;
-    if (in.autoclick && static_cast<int64_t>(elapsed) >= w.autoclick_ms) break;
-    EngineSleep(e, kClickPollMs);
-    const bool handled = MessagePump(e, 0);
-    if (!in.autoclick) {
-      if (in.left_click) {
-        in.left_click = false;
-        break;
-      }
-      if (SkipKeyHeld(e) || in.skip_mode) break;
-    }
-    if (cursor != nullptr && !in.autoclick) {
-      if (in.right_click || KeyDown(e, vk::kEscape)) {
-        while (KeyDown(e, vk::kEscape)) {
-          if (!MessagePump(e, kClickPollMs) && e.platform.OnPlayerWait(PlayerWaitKind::kClick) == WaitVerdict::kStall) {
-            Stall(e, kind);
-          }
-        }
-        in.right_click = false;
-        // The handling may redraw the screen: the cursor goes first and comes back after.
-        RestoreCursorBackground(e);
-        RightClickHandling(e, kind);
-        if (w.menu_subroutine_entered || e.req.reset_pending || w.game_loaded || e.req.menu_reset) {
-          interrupted = true;
-          break;
-        }
-        SaveCursorBackground(e, cursor->image);
-        DrawCursorCell(e, *cursor);
-      }
-      if (in.last_message == static_cast<int>(InputEventType::kWheel) && in.last_param > 0) {
-        in.last_message = 0;  // one backlog per turn of the wheel
-        ShowBacklog(e);
-      }
-    }
-    if (w.game_loaded) {
-      interrupted = true;
-      break;
-    }
-    AnimationTick(e);
-    if (cursor != nullptr && StepCursor(cursor->image, e.platform.NowMs())) DrawCursorCell(e, *cursor);
-    if (e.req.menu_reset) {
-      interrupted = true;
-      break;
-    }
-    if (!handled && !in.auto_mode && !in.autoclick) {
-      const PlayerWaitKind wait_kind = kind == WaitCursorKind::kPage ? PlayerWaitKind::kPage : PlayerWaitKind::kClick;
-      if (e.platform.OnPlayerWait(wait_kind) == WaitVerdict::kStall) Stall(e, kind);
-    }
+  if (!interrupted) {
+    ModalOptions o;
+    o.pause_ms = kClickPollMs;
+    o.ask = kind == WaitCursorKind::kPage ? PlayerWaitKind::kPage : PlayerWaitKind::kClick;
+    o.what = WaitName(kind);
+    o.flush_on_long_wait = true;
+    RunModal(e, o, pass);
+    interrupted = pass.interrupted();
   }
   if (!interrupted && !in.skip_mode) PlayClickVoice(e, kind);
   // After a right-click routine the screen may have changed: its old background stays unused.
   if (cursor != nullptr && !w.menu_subroutine_entered) RestoreCursorBackground(e);
-  w.saved_width = w.saved_height = 0;
+  ForgetCursorBackground(w);
   w.cursor_kind = 0;
 }
 
@@ -298,22 +259,30 @@ void TimedWait(Engine& e, uint32_t ms, bool cancellable) {
   e.platform.DiscardPendingClicksAndCharacters();
   const uint32_t due = e.platform.NowMs() + ms;
   bool enter_seen = false;
-  while (static_cast<int32_t>(due - e.platform.NowMs()) > 0) {
-    if (e.req.menu_reset || e.waits.game_loaded) return;
-    InputEvent ev;
-    const bool got = MessagePump(e, kTimedPollMs, &ev);
-    if (cancellable && got && ev.type == InputEventType::kMouseUp && ev.button == MouseButton::kLeft) return;
-    if (cancellable && SkipKeyHeld(e)) return;
+  ModalOptions o;
+  o.pause_ms = kTimedPollMs;
+  auto before = [&](uint32_t) {
+    const bool over = static_cast<int32_t>(due - e.platform.NowMs()) <= 0;
+    return over || e.req.menu_reset || e.waits.game_loaded ? ModalStatus::kDone : ModalStatus::kGoOn;
+  };
+  auto step = [&](const ModalPass& pass) {
+    const InputEvent& ev = pass.event;
+    if (cancellable && pass.handled && ev.type == InputEventType::kMouseUp && ev.button == MouseButton::kLeft) {
+      return ModalStatus::kDone;
+    }
+    if (cancellable && SkipKeyHeld(e)) return ModalStatus::kDone;
     // Enter pressed and released during the wait ends either kind.
     if (KeyDown(e, vk::kReturn)) {
       enter_seen = true;
     } else if (enter_seen) {
-      return;
+      return ModalStatus::kDone;
     }
-    if (cancellable && e.input.skip_mode) return;
+    if (cancellable && e.input.skip_mode) return ModalStatus::kDone;
     AnimationTick(e);
     SkipQuietPasses(e, due, kTimedPollMs);
-  }
+    return ModalStatus::kGoOn;
+  };
+  RunModal(e, o, before, step);
 }
 
 void LoadWaitCursor(Engine& e, int slot, std::string_view image_text, bool optional) {

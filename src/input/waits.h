@@ -25,16 +25,6 @@ bool WaitInterrupted(const Engine& e);
 // milliseconds, or when negative that many per character of the line).
 bool AutoTimeElapsed(const Engine& e, uint32_t elapsed_ms);
 
-// The global files written once during a long wait for the player, so that they survive a crash
-// or a game left open; call it on every pass with the wait's elapsed time.
-class LongWaitFlush {
- public:
-  void Tick(Engine& e, uint32_t elapsed_ms);
-
- private:
-  bool done_ = false;
-};
-
 // The right-click handling of a click wait or a selection (what `rmenu`, `roff`, `rlookback` and
 // `rgosub` chose). For the routine of `rgosub`, `resume_position` is pushed for its `return`,
 // which then re-enters the wait (`resume_wait_kind` 0 click, 1 page; 2 a selection, which the
@@ -43,9 +33,6 @@ void RunRightClickHandling(Engine& e, int resume_wait_kind, int resume_position)
 
 // Waits `ms` milliseconds, pumping input; `cancellable` waits end on a click or the skip key.
 void TimedWait(Engine& e, uint32_t ms, bool cancellable);
-
-// Whether the skip key (Ctrl, or Ctrl+Alt after `ctrlalt`) is held.
-bool SkipKeyHeld(Engine& e);
 
 // Loads a wait cursor's picture (slot 0 click, 1 page). `optional`: a missing file gives the
 // small black stand-in picture instead of a load error (the engine's own default cursors).

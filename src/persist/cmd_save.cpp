@@ -5,7 +5,7 @@
 #include "common/messages.h"
 #include "graphics/save_bmp.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "host/main_menu.h"
 #include "persist/persist_state.h"
 #include "persist/save_data.h"
 #include "persist/save_game.h"

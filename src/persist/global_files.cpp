@@ -6,7 +6,7 @@
 
 #include "common/messages.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "host/main_menu.h"
 #include "persist/byte_io.h"
 #include "persist/persist_state.h"
 #include "sound/media_state.h"

@@ -24,8 +24,8 @@
 #include "sound/sound.h"
 #include "sound/sound_state.h"
 #include "text/glyphs.h"
-#include "text/right_menu_state.h"
 #include "text/text_display.h"
+#include "ui/right_menu_state.h"
 
 namespace kv {
 

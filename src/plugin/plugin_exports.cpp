@@ -9,7 +9,7 @@
 #include "graphics/image_loader.h"
 #include "graphics/offscreen.h"
 #include "graphics/pixel_ops.h"
-#include "host/window_proc.h"
+#include "input/message_pump.h"
 #include "plugin/plugin_host.h"
 
 namespace kv {
@@ -199,8 +199,7 @@ KV_EXPORT void KvanRefreshWindow(void) {
 // here forever).
 KV_EXPORT int KvanDoEvents(void) {
   const int pumped = Guarded(0, [](Engine& e) {
-    for (int i = 0; i < 256 && kv::MessagePump(e, 0); ++i) {
-    }
+    kv::PumpPending(e, 256);
     return e.req.quit ? 1 : 0;
   });
   // A confirmed close ends the engine by an exception that waits for the plug-in to return:

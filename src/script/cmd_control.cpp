@@ -10,8 +10,8 @@
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/script_error.h"
-#include "text/right_menu_state.h"
 #include "text/text_display.h"
+#include "ui/right_menu_state.h"
 
 namespace kv {
 

@@ -1,6 +1,6 @@
 // Definition-block and mode commands.
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "host/main_menu.h"
 #include "plugin/plugin_host.h"
 #include "script/dispatch.h"
 #include "script/reader.h"

@@ -13,7 +13,7 @@
 #include "common/sjis.h"
 #include "host/engine.h"
 #include "host/shutdown.h"
-#include "host/window_proc.h"
+#include "input/modal_loop.h"
 #include "platform/process_helpers.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
@@ -155,14 +155,18 @@ void cmd_winexec(Engine& e) {
     ~Release() { e.platform.ReleaseProgram(id); }
   } release{e, id};
   if (!wait) return;
-  for (;;) {
-    switch (e.platform.PollProgram(id)) {
-      case ProgramState::kResume: return;
-      case ProgramState::kEnd: RunPluginCleanup(e); DestroyMainWindow(e);
-      case ProgramState::kRunning: break;
-    }
-    if (!MessagePump(e, 0)) EngineSleep(e, kProgramPollMs);
-  }
+  ModalOptions o;
+  o.idle_pause_ms = kProgramPollMs;
+  RunModal(e, o,
+           [&](uint32_t) {
+             switch (e.platform.PollProgram(id)) {
+               case ProgramState::kResume: return ModalStatus::kDone;
+               case ProgramState::kEnd: RunPluginCleanup(e); DestroyMainWindow(e);
+               case ProgramState::kRunning: break;
+             }
+             return ModalStatus::kGoOn;
+           },
+           {});
 }
 
 // clang-format off

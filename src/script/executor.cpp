@@ -7,7 +7,6 @@
 #include "common/sjis.h"
 #include "debug/trace.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
 #include "persist/persist_state.h"
 #include "persist/save_game.h"
 #include "script/dispatch.h"

@@ -6,7 +6,7 @@
 
 #include "graphics/compositor.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "input/modal_loop.h"
 #include "sound/media_files.h"
 #include "sound/media_players.h"
 #include "sound/media_state.h"
@@ -187,34 +187,42 @@ void WaitForMovie(Engine& e) {
   InputState& in = e.input;
   e.platform.DiscardPendingClicksAndCharacters();
   in.left_click = false;
-  while (m.movie) {
-    const bool handled = MessagePump(e, kMoviePollMs);
-    if (!m.movie) return;  // stopped while the messages were handled (a reset from the menu)
-    if (m.movie_clickable && in.left_click) {
-      StopMovie(e, "skip");
-      break;
-    }
-    if (e.req.menu_reset || e.req.quit) {
-      StopMovie(e, "stop");
-      break;
-    }
-    AdvanceMovie(e);
-    if (MovieAtEnd(e)) {
-      if (!m.movie_loops) {
-        StopMovie(e, "end");
-        break;
-      }
-      RewindMovie(e);
-      // Looping sound rewinds itself; a sound that ended early is started again with it.
-      continue;
-    }
-    const uint32_t elapsed = e.platform.NowMs() - m.movie_start_ms;
-    if (m.movie_clickable && !handled && elapsed >= kAutoSkipAfterMs) {
-      // A backend that answers waits by itself (headless --auto) clicks here; a movie that is
-      // not answered plays to its end, so a stall verdict is not an error here.
-      e.platform.OnPlayerWait(PlayerWaitKind::kClick);
-    }
-  }
+  bool stopped_by_menu = false;
+  ModalOptions o;
+  o.pause_ms = kMoviePollMs;
+  o.ask = PlayerWaitKind::kClick;
+  // A backend that answers waits by itself (headless --auto) clicks here; a movie that is not
+  // answered plays to its end, so it names no wait: a stall verdict is not an error here.
+  o.what = {};
+  RunModal(
+      e, o, [&](uint32_t) { return m.movie ? ModalStatus::kGoOn : ModalStatus::kDone; },
+      [&](const ModalPass&) {
+        if (!m.movie) {  // stopped while the messages were handled (a reset from the menu)
+          stopped_by_menu = true;
+          return ModalStatus::kDone;
+        }
+        if (m.movie_clickable && in.left_click) {
+          StopMovie(e, "skip");
+          return ModalStatus::kDone;
+        }
+        if (e.req.menu_reset || e.req.quit) {
+          StopMovie(e, "stop");
+          return ModalStatus::kDone;
+        }
+        AdvanceMovie(e);
+        if (MovieAtEnd(e)) {
+          if (!m.movie_loops) {
+            StopMovie(e, "end");
+            return ModalStatus::kDone;
+          }
+          RewindMovie(e);
+          // Looping sound rewinds itself; a sound that ended early is started again with it.
+          return ModalStatus::kGoOn;
+        }
+        const uint32_t elapsed = e.platform.NowMs() - m.movie_start_ms;
+        return m.movie_clickable && elapsed >= kAutoSkipAfterMs ? ModalStatus::kWaitForPlayer : ModalStatus::kGoOn;
+      });
+  if (stopped_by_menu) return;
   in.left_click = false;
 }
 

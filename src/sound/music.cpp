@@ -4,8 +4,7 @@
 #include <functional>
 
 #include "host/engine.h"
-#include "host/window_proc.h"
-#include "input/waits.h"
+#include "input/message_pump.h"
 #include "sound/decoder.h"
 #include "sound/sound.h"
 #include "sound/sound_internal.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/picture.h"
+#include "graphics/saved_area.h"
 
 namespace kv {
 
@@ -31,10 +32,6 @@ struct BacklogState {
   int back_x = 0, back_y = 0;    // picture mode: where the buttons stand
   int forward_x = 0, forward_y = 0;
   // The display under each picture button, kept to put back before redrawing it.
-  struct SavedArea {
-    int left = 0, top = 0, width = 0, height = 0;
-    std::vector<uint8_t> pixels;  // rows of width * 3 bytes, top row first
-  };
   std::array<SavedArea, 2> saved;  // 0 page back, 1 page forward
 };
 

@@ -10,7 +10,7 @@
 #include "graphics/compositor.h"
 #include "graphics/effects.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "input/message_pump.h"
 #include "input/waits.h"
 #include "script/labels.h"
 #include "script/reader.h"

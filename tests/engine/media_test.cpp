@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "graphics/compositor.h"
-#include "host/window_proc.h"
+#include "host/main_menu.h"
 #include "sound/media_players.h"
 #include "sound/media_state.h"
 #include "sound/midi_stream.h"

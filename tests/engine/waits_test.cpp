@@ -10,6 +10,7 @@
 
 #include "archive/kva_format.h"
 #include "archive/lzss.h"
+#include "input/message_pump.h"
 #include "support/engine_fixture.h"
 #include "support/picture_bytes.h"
 

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "host/window_proc.h"
+#include "host/main_menu.h"
+#include "input/message_pump.h"
 #include "support/engine_fixture.h"
 
 namespace kv::testing {
@@ -38,10 +39,9 @@ TEST(MenuBar, HasEveryItemWithItsTextAndInitialChecks) {
   const auto& bar = h.platform().menu_bar();
   std::vector<std::string> tops;
   for (const MenuItem& m : bar) tops.push_back(Utf8(m.text_sjis));
-  EXPECT_EQ(tops,
-            (std::vector<std::string>{u8"画面", u8"フォント", u8"表示形式", u8"文字速度", u8"ボリューム",
-                                      u8"選択肢まで進む", u8"オートモード", u8"CD-DA", u8"セーブ", u8"ロード",
-                                      u8"バージョン情報", u8"終了"}));
+  EXPECT_EQ(tops, (std::vector<std::string>{u8"画面", u8"フォント", u8"表示形式", u8"文字速度", u8"ボリューム",
+                                            u8"選択肢まで進む", u8"オートモード", u8"CD-DA", u8"セーブ", u8"ロード",
+                                            u8"バージョン情報", u8"終了"}));
   struct Item {
     int command;
     const char* text;
@@ -263,6 +263,8 @@ TEST(WindowInput, ClicksAndCharactersSetTheFlags) {
   ch.type = InputEventType::kChar;
   ch.ch = 'n';
   HandleInputEvent(e, ch);
+  EXPECT_FALSE(e.input.skip_mode) << "the key's menu command waits for the pump's caller";
+  RunMenuCommands(e);
   EXPECT_TRUE(e.input.skip_mode);
   EXPECT_EQ(e.input.last_param, 'n');
 }

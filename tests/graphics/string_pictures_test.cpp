@@ -10,7 +10,7 @@
 #include "support/engine_fixture.h"
 #include "text/font_source.h"
 #include "text/glyphs.h"
-#include "text/selection.h"
+#include "ui/selection.h"
 
 namespace kv::testing {
 namespace {

@@ -19,7 +19,7 @@
 #include "support/picture_bytes.h"
 #include "support/sound_run.h"
 #include "support/wav_bytes.h"
-#include "text/right_menu_state.h"
+#include "ui/right_menu_state.h"
 
 namespace kv::testing {
 namespace {

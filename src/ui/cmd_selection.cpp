@@ -11,9 +11,9 @@
 #include "script/reader.h"
 #include "script/script_error.h"
 #include "text/page_record.h"
-#include "text/selection.h"
-#include "text/selection_state.h"
 #include "text/text_display.h"
+#include "ui/selection.h"
+#include "ui/selection_state.h"
 
 namespace kv {
 

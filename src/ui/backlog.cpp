@@ -1,9 +1,8 @@
 // The backlog viewer: draws a past page into the display only (the text layer keeps the current
 // page, which comes back when the viewer closes), its page buttons, and its input loop.
-#include "text/backlog.h"
+#include "ui/backlog.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,15 +10,17 @@
 #include "graphics/compositor.h"
 #include "graphics/image_loader.h"
 #include "graphics/pixel_ops.h"
+#include "graphics/saved_area.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "input/message_pump.h"
+#include "input/modal_loop.h"
 #include "script/script_error.h"
 #include "text/backlog_state.h"
 #include "text/glyphs.h"
 #include "text/page_record.h"
-#include "text/selection.h"
-#include "text/selection_state.h"
 #include "text/text_display.h"
+#include "ui/selection.h"
+#include "ui/selection_state.h"
 
 namespace kv {
 
@@ -159,7 +160,6 @@ class Viewer {
 
   int Run() {
     Engine& e = e_;
-    InputState& in = e.input;
     b_.open = true;
     b_.page = 1;
     b_.back_pointed = b_.forward_pointed = false;
@@ -167,53 +167,22 @@ class Viewer {
     if (!b_.sprite_mode) LoadDefaultPictures(e);
     ShowPage(true);
     Observe("open");
-    uint32_t last_key_ms = e.platform.NowMs() - kKeyRepeatMs;
-    for (;;) {
-      if (e.req.menu_reset) {
-        Leave();
-        return 0;
-      }
-      EngineSleep(e, kPollMs);
-      InputEvent ev;
-      const bool handled = MessagePump(e, 0, &ev);
-      int turn = 0;  // +1 older, -1 newer
-      bool close = false;
-      if (handled && ev.type == InputEventType::kMouseMove) Point(ev.x, ev.y);
-      if (in.last_message == static_cast<int>(InputEventType::kWheel)) {
-        const int delta = in.last_param;
-        in.last_message = 0;
-        if (delta > 0) turn = 1;
-        if (delta < 0) turn = -1;
-        if (delta > 0 && !OlderExists()) ShowPage(false);  // the oldest page is shown again
-      }
-      const bool newer_key = KeyDown(e, vk::kNext) || KeyDown(e, vk::kDown);
-      const bool older_key = KeyDown(e, vk::kPrior) || KeyDown(e, vk::kUp);
-      if ((newer_key || older_key) && e.platform.NowMs() - last_key_ms >= kKeyRepeatMs) {
-        last_key_ms = e.platform.NowMs();
-        turn = newer_key ? -1 : 1;
-      }
-      if (in.left_click) {
-        in.left_click = false;
-        if (b_.back_pointed) {
-          turn = 1;
-        } else if (b_.forward_pointed) {
-          turn = -1;
-        } else {
-          close = true;
-        }
-      }
-      if (in.right_click || KeyDown(e, vk::kEscape)) {
-        while (KeyDown(e, vk::kEscape)) {
-          if (!MessagePump(e, kPollMs)) WaitForPlayer();
-        }
-        in.right_click = false;
-        close = true;
-      }
-      if (turn == -1 && b_.page <= 1) close = true;
-      if (close) break;
-      if (turn == 1 && OlderExists()) Turn(b_.page + 1);
-      if (turn == -1) Turn(b_.page - 1);
-      if (!handled) WaitForPlayer();
+    last_key_ms_ = e.platform.NowMs() - kKeyRepeatMs;
+    bool reset = false;
+    ModalOptions o;
+    o.pause_ms = kPollMs;
+    o.ask = PlayerWaitKind::kClick;
+    o.what = "backlog";
+    RunModal(
+        e, o,
+        [&](uint32_t) {
+          reset = e.req.menu_reset;
+          return reset ? ModalStatus::kDone : ModalStatus::kGoOn;
+        },
+        [&](const ModalPass& pass) { return Step(pass); });
+    if (reset) {
+      Leave();
+      return 0;
     }
     Observe("close");
     Leave();
@@ -228,10 +197,47 @@ class Viewer {
   bool OlderExists() const { return b_.page < Count(); }
   bool NewerExists() const { return b_.page > 1; }
 
-  void WaitForPlayer() {
-    if (e_.platform.OnPlayerWait(PlayerWaitKind::kClick) == WaitVerdict::kStall) {
-      throw EngineStalled("backlog at " + LocateOffset(e_, e_.script.pos).file_and_line);
+  // One pass of the viewer: the wheel, the page keys and the buttons turn pages; a click off
+  // the buttons, a right click, Escape or turning past the newest page closes it.
+  ModalStatus Step(const ModalPass& pass) {
+    Engine& e = e_;
+    InputState& in = e.input;
+    int turn = 0;  // +1 older, -1 newer
+    bool close = false;
+    if (pass.handled && pass.event.type == InputEventType::kMouseMove) Point(pass.event.x, pass.event.y);
+    if (in.last_message == static_cast<int>(InputEventType::kWheel)) {
+      const int delta = in.last_param;
+      in.last_message = 0;
+      if (delta > 0) turn = 1;
+      if (delta < 0) turn = -1;
+      if (delta > 0 && !OlderExists()) ShowPage(false);  // the oldest page is shown again
     }
+    const bool newer_key = KeyDown(e, vk::kNext) || KeyDown(e, vk::kDown);
+    const bool older_key = KeyDown(e, vk::kPrior) || KeyDown(e, vk::kUp);
+    if ((newer_key || older_key) && e.platform.NowMs() - last_key_ms_ >= kKeyRepeatMs) {
+      last_key_ms_ = e.platform.NowMs();
+      turn = newer_key ? -1 : 1;
+    }
+    if (in.left_click) {
+      in.left_click = false;
+      if (b_.back_pointed) {
+        turn = 1;
+      } else if (b_.forward_pointed) {
+        turn = -1;
+      } else {
+        close = true;
+      }
+    }
+    if (in.right_click || KeyDown(e, vk::kEscape)) {
+      WaitWhileHeld(e, kPollMs, PlayerWaitKind::kClick, "backlog", [&] { return KeyDown(e, vk::kEscape); });
+      in.right_click = false;
+      close = true;
+    }
+    if (turn == -1 && b_.page <= 1) close = true;
+    if (close) return ModalStatus::kDone;
+    if (turn == 1 && OlderExists()) Turn(b_.page + 1);
+    if (turn == -1) Turn(b_.page - 1);
+    return ModalStatus::kWaitForPlayer;
   }
 
   void Observe(const char* action) {
@@ -278,30 +284,20 @@ class Viewer {
   }
 
   void KeepEmptyWindow(const Rect& r) {
-    empty_window_.clear();
+    empty_window_ = SavedArea{};
     if (r.Empty()) return;
-    const DibBitmap& d = e_.scene.display_buffer.bitmap;
-    const size_t bytes = static_cast<size_t>(r.right - r.left + 1) * 3;
-    empty_window_.resize(bytes * static_cast<size_t>(r.bottom - r.top + 1));
-    for (int y = r.top; y <= r.bottom; ++y) {
-      std::memcpy(empty_window_.data() + bytes * static_cast<size_t>(y - r.top),
-                  d.Row(y) + static_cast<size_t>(r.left) * 3, bytes);
-    }
+    SaveArea(e_.scene.display_buffer.bitmap, r.left, r.top, int64_t{r.right} - r.left + 1,
+             int64_t{r.bottom} - r.top + 1, empty_window_);
   }
 
   void PutBackEmptyWindow(const Rect& r) {
-    DibBitmap& d = e_.scene.display_buffer.bitmap;
-    const size_t bytes = static_cast<size_t>(r.right - r.left + 1) * 3;
-    if (empty_window_.size() != bytes * static_cast<size_t>(r.bottom - r.top + 1)) {
+    const Rect kept = empty_window_.Area();
+    if (empty_window_.width == 0 || kept.left != r.left || kept.top != r.top || kept.right != r.right ||
+        kept.bottom != r.bottom || !PutBackArea(e_.scene.display_buffer.bitmap, empty_window_)) {
       // The window changed size under the viewer (it cannot, but the copy must fit): redraw.
       Compose(e_, &r);
       ShowArea(e_, r);
       KeepEmptyWindow(r);
-      return;
-    }
-    for (int y = r.top; y <= r.bottom; ++y) {
-      std::memcpy(d.Row(y) + static_cast<size_t>(r.left) * 3,
-                  empty_window_.data() + bytes * static_cast<size_t>(y - r.top), bytes);
     }
   }
 
@@ -376,45 +372,16 @@ class Viewer {
   // put back before each redraw, so that pointing at it does not wear the page text away.
   void DrawPictureButton(int slot, bool shown, int which, int x, int y) {
     SpriteImage& picture = Picture(which);
-    BacklogState::SavedArea& saved = b_.saved[static_cast<size_t>(slot)];
+    SavedArea& saved = b_.saved[static_cast<size_t>(slot)];
     DibBitmap& d = e_.scene.display_buffer.bitmap;
     if (!d.present || d.bit_count != 24) return;
-    if (saved.width > 0) PutBack(saved);
+    if (saved.width > 0 && PutBackArea(d, saved)) PresentDisplayArea(e_, saved.Area());
     if (!shown || !picture.HasBitmap() || picture.CellWidth() <= 0) return;
-    if (saved.width == 0) Save(saved, x, y, picture.CellWidth(), picture.Height());
+    if (saved.width == 0) SaveArea(d, x, y, picture.CellWidth(), picture.Height(), saved);
     if (saved.width == 0) return;  // entirely off the screen
-    const Rect area{saved.left, saved.top, saved.left + saved.width - 1, saved.top + saved.height - 1};
+    const Rect area = saved.Area();
     DrawSprite(picture, e_.scene.display_buffer, &area, x, y);
     PresentDisplayArea(e_, area);
-  }
-
-  void Save(BacklogState::SavedArea& saved, int x, int y, int w, int h) {
-    const DibBitmap& d = e_.scene.display_buffer.bitmap;
-    const int left = std::max(x, 0), top = std::max(y, 0);
-    const int right = static_cast<int>(std::min<int64_t>(int64_t{x} + w - 1, d.width - 1));
-    const int bottom = static_cast<int>(std::min<int64_t>(int64_t{y} + h - 1, d.height - 1));
-    if (left > right || top > bottom) return;
-    saved.left = left;
-    saved.top = top;
-    saved.width = right - left + 1;
-    saved.height = bottom - top + 1;
-    const size_t row = static_cast<size_t>(saved.width) * 3;
-    saved.pixels.resize(row * static_cast<size_t>(saved.height));
-    for (int k = 0; k < saved.height; ++k) {
-      std::memcpy(saved.pixels.data() + row * static_cast<size_t>(k), d.Row(top + k) + static_cast<size_t>(left) * 3,
-                  row);
-    }
-  }
-
-  void PutBack(const BacklogState::SavedArea& saved) {
-    DibBitmap& d = e_.scene.display_buffer.bitmap;
-    if (saved.left + saved.width > d.width || saved.top + saved.height > d.height) return;
-    const size_t row = static_cast<size_t>(saved.width) * 3;
-    for (int k = 0; k < saved.height; ++k) {
-      std::memcpy(d.Row(saved.top + k) + static_cast<size_t>(saved.left) * 3,
-                  saved.pixels.data() + row * static_cast<size_t>(k), row);
-    }
-    PresentDisplayArea(e_, Rect{saved.left, saved.top, saved.left + saved.width - 1, saved.top + saved.height - 1});
   }
 
   void DiscardSaved() {
@@ -438,7 +405,8 @@ class Viewer {
 
   Engine& e_;
   BacklogState& b_;
-  std::vector<uint8_t> empty_window_;  // the display's window area, empty, as the viewer opened
+  uint32_t last_key_ms_ = 0;  // when a held page key last turned a page
+  SavedArea empty_window_;    // the display's window area, empty, as the viewer opened
 };
 
 }  // namespace

@@ -1,14 +1,14 @@
 // The right-click handling driven by scripted right clicks: hiding the window until the next
 // click, `roff` and `rmode`, the menu's items end to end (save into a slot and load it back,
 // reset, end answered yes and no), `systemcall`, the slot screens' texts and the errors.
-#include "text/right_menu.h"
+#include "ui/right_menu.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_platform.h"
 #include "support/engine_fixture.h"
 #include "support/game_run.h"
-#include "text/right_menu_state.h"
+#include "ui/right_menu_state.h"
 
 namespace kv::testing {
 namespace {

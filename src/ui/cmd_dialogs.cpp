@@ -4,15 +4,16 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"
-#include "host/dialog_messages.h"
-#include "host/dialog_state.h"
-#include "host/dialogs.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "host/main_menu.h"
+#include "input/message_pump.h"
 #include "input/waits.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/script_error.h"
+#include "ui/dialog_messages.h"
+#include "ui/dialog_state.h"
+#include "ui/dialogs.h"
 
 namespace kv {
 
@@ -221,7 +222,7 @@ void PostMenuCommand(Engine& e, int command, uint32_t pause_ms) {
     }
   };
   pump();
-  HandleMenuCommand(e, command);
+  RunMenuCommand(e, command);
   pump();
 }
 

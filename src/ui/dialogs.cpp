@@ -1,16 +1,16 @@
 // The rules of the engine's dialogs; drawing them is the platform's.
-#include "host/dialogs.h"
+#include "ui/dialogs.h"
 
 #include <algorithm>
 
 #include "common/messages.h"
 #include "common/sjis.h"
-#include "host/dialog_messages.h"
-#include "host/dialog_state.h"
 #include "host/engine.h"
 #include "sound/media_state.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
+#include "ui/dialog_messages.h"
+#include "ui/dialog_state.h"
 
 namespace kv {
 

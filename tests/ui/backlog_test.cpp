@@ -1,7 +1,7 @@
 // The page history and the backlog viewer: what is kept and read back by the script, the viewer
 // opened by the wheel from a click wait with its pages through the transcript, its exact pixels
 // and buttons on a synthetic glyph source, and the errors.
-#include "text/backlog.h"
+#include "ui/backlog.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "text/font_source.h"
 #include "text/glyphs.h"
 #include "text/page_record.h"
-#include "text/selection_state.h"
+#include "ui/selection_state.h"
 
 namespace kv::testing {
 namespace {

@@ -5,12 +5,12 @@
 
 #include "common/messages.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "input/message_pump.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/script_error.h"
-#include "text/right_menu.h"
-#include "text/right_menu_state.h"
+#include "ui/right_menu.h"
+#include "ui/right_menu_state.h"
 
 namespace kv {
 
@@ -105,7 +105,7 @@ void cmd_systemcall(Engine& e) {
   if (word == "rmenu") {
     RightClickAction(e, -1, -1, e.script.pos);
   } else if (word == "automode") {
-    HandleMenuCommand(e, menu::kAutoMode);
+    RunMenuCommand(e, menu::kAutoMode);
   } else if (word == "savedlg" || word == "loaddlg") {
     ExpectComma(e);
     (void)ReadString(e);

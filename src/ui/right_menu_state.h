@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/messages.h"
-#include "text/selection.h"
+#include "ui/selection.h"
 
 namespace kv {
 

@@ -1,10 +1,8 @@
 // Input handling of the main window: clicks, keys, wheel, mouse moves, close, and the pump.
-#include "host/window_proc.h"
+#include "input/message_pump.h"
 
-#include "common/messages.h"
 #include "debug/trace.h"
 #include "host/engine.h"
-#include "host/shutdown.h"
 #include "sound/media_players.h"
 #include "sound/movie_player.h"
 #include "sound/sound.h"
@@ -17,6 +15,8 @@ namespace {
 // In full-screen mode the menu bar comes down while the mouse is this close to the top.
 constexpr int kMenuBarZone = 20;
 
+void QueueMenuCommand(Engine& e, int command) { e.req.menu_commands.push_back(command); }
+
 void HandleKeyDown(Engine& e, const InputEvent& ev) {
   if (ev.key == vk::kF10) {
     // F10 opens the menu bar by default; with `getfunction` the button waits take it.
@@ -26,7 +26,7 @@ void HandleKeyDown(Engine& e, const InputEvent& ev) {
   if (ev.key == vk::kReturn && KeyDown(e, vk::kMenu)) {
     // The accelerator: Alt+Enter becomes a menu command, and Enter types no character.
     e.host.swallow_char = true;
-    HandleMenuCommand(e, menu::kToggleFullScreen);
+    QueueMenuCommand(e, menu::kToggleFullScreen);
   }
 }
 
@@ -45,7 +45,7 @@ void HandleChar(Engine& e, const InputEvent& ev) {
   }
   in.skip_mode = false;
   in.last_param = ev.ch;
-  if (ev.ch == 'n') HandleMenuCommand(e, menu::kSkip);
+  if (ev.ch == 'n') QueueMenuCommand(e, menu::kSkip);
   if (ev.ch == ' ' || ev.ch == '\r') in.left_click = true;
   if (ev.ch == 'd' && e.host.debug_mode && e.script.numbered_source) OpenDebugWindow(e);
 }
@@ -90,6 +90,8 @@ void AttachMenuBar(Engine& e, bool attached) {
 
 bool KeyDown(Engine& e, int vk_code) { return e.platform.IsKeyDown(vk_code); }
 
+bool SkipKeyHeld(Engine& e) { return KeyDown(e, vk::kControl) && (!e.waits.ctrlalt || KeyDown(e, vk::kMenu)); }
+
 void WindowTimerTick(Engine& e) {
   // Frees finished sound channels and follows the music. Looping wave and music files loop
   // in the mix by themselves, without the gap a restart would leave.
@@ -110,7 +112,7 @@ bool WindowTimerHasWork(const Engine& e) {
   return false;
 }
 
-bool MessagePump(Engine& e, uint32_t pause_ms, InputEvent* handled) {
+bool PumpInput(Engine& e, uint32_t pause_ms, InputEvent* handled) {
   if (pause_ms > 0) EngineSleep(e, pause_ms);
   if (e.host.timer_running && e.platform.NowMs() - e.host.last_timer_tick_ms >= kWindowTimerMs) {
     e.host.last_timer_tick_ms = e.platform.NowMs();
@@ -123,18 +125,29 @@ bool MessagePump(Engine& e, uint32_t pause_ms, InputEvent* handled) {
   return true;
 }
 
-void RequestClose(Engine& e) {
-  e.host.timer_running = false;
-  MessageBoxAnswer answer = e.platform.ShowMessageBox(msg::kTitleCloseConfirm, msg::kMsgCloseConfirm,
-                                                      MessageBoxButtons::kYesNo, MessageBoxIcon::kQuestion);
-  if (answer != MessageBoxAnswer::kYes) {
-    e.host.timer_running = true;
-    return;
+void RunMenuCommands(Engine& e) {
+  std::deque<int>& queue = e.req.menu_commands;
+  // A command may pump again (a dialog) and queue more; each is taken off before it runs.
+  while (!queue.empty()) {
+    const int command = queue.front();
+    queue.pop_front();
+    RunMenuCommand(e, command);
   }
-  e.req.quit = true;
-  RunPluginCleanup(e);
-  e.input.skip_mode = e.input.auto_mode = e.input.autoclick = false;
-  DestroyMainWindow(e);
+}
+
+void RunMenuCommand(Engine& e, int command) {
+  if (e.req.run_menu_command != nullptr) e.req.run_menu_command(e, command);
+}
+
+bool MessagePump(Engine& e, uint32_t pause_ms, InputEvent* handled) {
+  const bool got = PumpInput(e, pause_ms, handled);
+  RunMenuCommands(e);
+  return got;
+}
+
+void PumpPending(Engine& e, int max_events) {
+  for (int i = 0; i < max_events && MessagePump(e, 0); ++i) {
+  }
 }
 
 void HandleInputEvent(Engine& e, const InputEvent& ev) {
@@ -150,8 +163,8 @@ void HandleInputEvent(Engine& e, const InputEvent& ev) {
     case InputEventType::kMouseMove: HandleMouseMove(e, ev); break;
     case InputEventType::kKeyDown: HandleKeyDown(e, ev); break;
     case InputEventType::kKeyUp: HandleKeyUp(e, ev); break;
-    case InputEventType::kClose: RequestClose(e); break;
-    case InputEventType::kMenuCommand: HandleMenuCommand(e, ev.command); break;
+    case InputEventType::kClose: QueueMenuCommand(e, menu::kCloseBox); break;
+    case InputEventType::kMenuCommand: QueueMenuCommand(e, ev.command); break;
   }
 }
 

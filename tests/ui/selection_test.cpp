@@ -2,7 +2,7 @@
 // jump, call and store; the right click and the wheel during a selection; the custom-selection
 // hand-over; colours, voices and the errors; the highlight's exact pixels, the menu form and the
 // Yes/No prompt on a synthetic glyph source.
-#include "text/selection.h"
+#include "ui/selection.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "support/game_run.h"
 #include "support/wav_bytes.h"
 #include "text/font_source.h"
-#include "text/selection_state.h"
+#include "ui/selection_state.h"
 
 namespace kv::testing {
 namespace {

@@ -1,5 +1,5 @@
 // The right-click handling, the menu's actions and the save and load slot screens.
-#include "text/right_menu.h"
+#include "ui/right_menu.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "graphics/compositor.h"
-#include "host/dialogs.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "input/message_pump.h"
+#include "input/modal_loop.h"
 #include "input/waits.h"
 #include "persist/persist_state.h"
 #include "persist/save_game.h"
@@ -18,13 +18,14 @@
 #include "script/labels.h"
 #include "script/script_error.h"
 #include "sound/media_players.h"
-#include "text/backlog.h"
 #include "text/glyphs.h"
-#include "text/right_menu_state.h"
-#include "text/selection.h"
-#include "text/selection_state.h"
 #include "text/text_display.h"
 #include "text/text_layer.h"
+#include "ui/backlog.h"
+#include "ui/dialogs.h"
+#include "ui/right_menu_state.h"
+#include "ui/selection.h"
+#include "ui/selection_state.h"
 
 namespace kv {
 
@@ -35,10 +36,6 @@ constexpr uint32_t kEraseWaitMs = 6;
 constexpr uint32_t kKeyRepeatMs = 125;
 
 Rect WholeScreen(const Engine& e) { return {0, 0, e.host.screen_width - 1, e.host.screen_height - 1}; }
-
-[[noreturn]] void Stall(Engine& e, const char* what) {
-  throw EngineStalled(std::string(what) + " at " + LocateOffset(e, e.script.pos).file_and_line);
-}
 
 // The text layer as it was when the handling began; put back when the menu goes away.
 class SavedLayer {
@@ -182,7 +179,7 @@ void MenuLoop(Engine& e, int code) {
         RestoreAndShow(e, saved);
         return;
       case menu_action::kSkip:
-        HandleMenuCommand(e, menu::kSkip);
+        RunMenuCommand(e, menu::kSkip);
         RestoreAndShow(e, saved);
         return;
       case menu_action::kSaveDialog:
@@ -265,21 +262,23 @@ void WindowErase(Engine& e) {
   PresentDirty(e, 1);
   e.platform.DiscardPendingClicksAndCharacters();
   in.left_click = in.right_click = false;
-  while (!e.req.menu_reset && !e.req.quit) {
-    InputEvent ev;
-    if (MessagePump(e, kEraseWaitMs, &ev)) {
-      if (in.left_click || in.right_click || KeyDown(e, vk::kSpace) || KeyDown(e, vk::kEscape)) break;
-      continue;
-    }
-    AnimationTick(e);
-    CheckDeadline(e);
-    if (e.platform.OnPlayerWait(PlayerWaitKind::kClick) == WaitVerdict::kStall) Stall(e, "hidden text window");
-  }
-  while ((KeyDown(e, vk::kSpace) || KeyDown(e, vk::kEscape)) && !e.req.quit) {
-    if (!MessagePump(e, kEraseWaitMs) && e.platform.OnPlayerWait(PlayerWaitKind::kClick) == WaitVerdict::kStall) {
-      Stall(e, "hidden text window");
-    }
-  }
+  ModalOptions o;
+  o.pause_ms = kEraseWaitMs;
+  o.ask = PlayerWaitKind::kClick;
+  o.what = "hidden text window";
+  RunModal(
+      e, o, [&](uint32_t) { return e.req.menu_reset || e.req.quit ? ModalStatus::kDone : ModalStatus::kGoOn; },
+      [&](const ModalPass& pass) {
+        if (pass.handled) {
+          const bool shown = in.left_click || in.right_click || KeyDown(e, vk::kSpace) || KeyDown(e, vk::kEscape);
+          return shown ? ModalStatus::kDone : ModalStatus::kGoOn;
+        }
+        AnimationTick(e);
+        CheckDeadline(e);
+        return ModalStatus::kWaitForPlayer;
+      });
+  WaitWhileHeld(e, kEraseWaitMs, PlayerWaitKind::kClick, "hidden text window",
+                [&] { return (KeyDown(e, vk::kSpace) || KeyDown(e, vk::kEscape)) && !e.req.quit; });
   in.left_click = in.right_click = false;
   e.platform.DiscardPendingClicksAndCharacters();
   SetWindowChipsVisible(e, true);
@@ -352,17 +351,17 @@ int SlotMenu(Engine& e, bool save, std::string* name) {
   e.platform.DiscardPendingClicksAndCharacters();
   in.left_click = in.right_click = false;
   uint32_t last_key_ms = e.platform.NowMs() - kKeyRepeatMs;
-  for (;;) {
-    if (e.req.menu_reset || e.req.quit) return -1;
-    EngineSleep(e, kPollMs);
-    InputEvent ev;
-    if (!MessagePump(e, 0, &ev)) {
+  int result = -1;
+  auto done = [&](int r) {
+    result = r;
+    return ModalStatus::kDone;
+  };
+  auto step = [&](const ModalPass& pass) {
+    if (!pass.handled) {
       AnimationTick(e);
-      const WaitVerdict verdict = e.platform.OnPlayerWait(PlayerWaitKind::kSelection);
-      if (verdict == WaitVerdict::kStall) Stall(e, save ? "save slot screen" : "load slot screen");
-      if (verdict == WaitVerdict::kAutoAnswer) return -1;  // a reader never saves or loads by itself
-      continue;
+      return ModalStatus::kWaitForPlayer;
     }
+    const InputEvent& ev = pass.event;
     if (ev.type == InputEventType::kKeyDown && (ev.key == vk::kUp || ev.key == vk::kDown)) {
       const uint32_t now = e.platform.NowMs();
       if (now - last_key_ms >= kKeyRepeatMs) {
@@ -392,26 +391,31 @@ int SlotMenu(Engine& e, bool save, std::string* name) {
         const size_t number_bytes = n > 9 ? 4 : 2;
         *name = m.slot_prefix + s.number.substr(0, number_bytes);
         e.platform.Observe({"selected", {{"index", int64_t{highlighted}}, {"text", s.text}}});
-        return highlighted;
+        return done(highlighted);
       }
       PlayInterfaceVoice(e, sel.voices.menu_warn, "menu_warn");
-      continue;
+      return ModalStatus::kGoOn;
     }
     const bool right_release = ev.type == InputEventType::kMouseUp && ev.button == MouseButton::kRight;
     if (right_release || KeyDown(e, vk::kEscape)) {
-      while (KeyDown(e, vk::kEscape)) {
-        if (!MessagePump(e, kPollMs) && e.platform.OnPlayerWait(PlayerWaitKind::kSelection) == WaitVerdict::kStall) {
-          Stall(e, "slot screen");
-        }
-      }
+      WaitWhileHeld(e, kPollMs, PlayerWaitKind::kSelection, "slot screen", [&] { return KeyDown(e, vk::kEscape); });
       in.right_click = false;
       if (!sel.voices.menu_cancel.empty()) {
         if (highlighted >= 0) draw(highlighted, colour_of(highlighted));
         PlayInterfaceVoice(e, sel.voices.menu_cancel, "menu_cancel");
       }
-      return -1;
+      return done(-1);
     }
-  }
+    return ModalStatus::kGoOn;
+  };
+  ModalOptions o;
+  o.pause_ms = kPollMs;
+  o.ask = PlayerWaitKind::kSelection;
+  o.what = save ? "save slot screen" : "load slot screen";
+  RunModal(
+      e, o, [&](uint32_t) { return e.req.menu_reset || e.req.quit ? done(-1) : ModalStatus::kGoOn; }, step,
+      [&] { return done(-1); });  // a reader never saves or loads by itself
+  return result;
 }
 
 void RightClickAction(Engine& e, int code, int resume_wait_kind, int resume_position) {

@@ -7,13 +7,14 @@
 #include "graphics/buttons.h"
 #include "graphics/compositor.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "input/message_pump.h"
+#include "input/modal_loop.h"
 #include "input/waits.h"
 #include "script/executor.h"
 #include "script/script_error.h"
 #include "sound/sound.h"
-#include "text/selection_state.h"
 #include "text/text_display.h"
+#include "ui/selection_state.h"
 
 namespace kv {
 
@@ -26,12 +27,14 @@ constexpr uint32_t kCursorMoveMs = 125;
 // Takes a key held down: waits up to 125 ms for its release and drops the characters it typed.
 bool TakeKey(Engine& e, int vk_code) {
   if (!KeyDown(e, vk_code)) return false;
-  const uint32_t start = e.platform.NowMs();
-  while (KeyDown(e, vk_code) && e.platform.NowMs() - start < kKeyReleaseMs) {
-    InputEvent ev;
-    // Characters of the key go unhandled: a Space or Enter must not also count as a click.
-    if (!MessagePump(e, 1, &ev)) continue;
-  }
+  ModalOptions o;
+  o.pause_ms = 1;
+  // Characters of the key go unhandled: a Space or Enter must not also count as a click.
+  RunModal(e, o,
+           [&](uint32_t elapsed_ms) {
+             return KeyDown(e, vk_code) && elapsed_ms < kKeyReleaseMs ? ModalStatus::kGoOn : ModalStatus::kDone;
+           },
+           {});
   e.platform.DiscardPendingClicksAndCharacters();
   e.input.left_click = false;
   return true;
@@ -195,72 +198,106 @@ int32_t ClickResult(Engine& e) {
   return 0;
 }
 
-int32_t WaitLoop(Engine& e, ButtonWaitMode mode, uint32_t start, const ButtonWaitHint& hint, bool& timed_out) {
-  ButtonState& s = *e.buttons;
-  InputState& in = e.input;
-  const bool text = mode == ButtonWaitMode::kText;
-  const bool start_skip = in.skip_mode, start_auto = in.auto_mode;
-  bool enter_released = !KeyDown(e, vk::kReturn);
-  uint32_t last_cursor_move = start - kCursorMoveMs;
-  // Title screens are where players quit.
-  LongWaitFlush flush;
-  for (;;) {
-    const uint32_t elapsed = e.platform.NowMs() - start;
-    flush.Tick(e, elapsed);
+// The pass of a button wait; `result` is what the wait returns.
+class ButtonWaitPass : public ModalWait {
+ public:
+  ButtonWaitPass(Engine& e, ButtonWaitMode mode, uint32_t start, bool& timed_out)
+      : e_(e),
+        text_(mode == ButtonWaitMode::kText),
+        start_skip_(e.input.skip_mode),
+        start_auto_(e.input.auto_mode),
+        enter_released_(!KeyDown(e, vk::kReturn)),
+        last_cursor_move_(start - kCursorMoveMs),
+        timed_out_(timed_out) {}
+
+  ModalStatus Before(uint32_t elapsed) override {
+    Engine& e = e_;
+    ButtonState& s = *e.buttons;
+    InputState& in = e.input;
     if (e.waits.keys.skip_change) {
-      if (in.skip_mode != start_skip) return btn::kSkipChanged;
-      if (in.auto_mode != start_auto) return btn::kAutoChanged;
+      if (in.skip_mode != start_skip_) return Finish(btn::kSkipChanged);
+      if (in.auto_mode != start_auto_) return Finish(btn::kAutoChanged);
     }
-    if (text && ((in.skip_mode && !in.autoclick) || SkipKeyHeld(e))) return 0;
+    if (text_ && ((in.skip_mode && !in.autoclick) || SkipKeyHeld(e))) return Finish(0);
     // A reset or a load chosen from the menu bar is carried out at the next statement.
-    if (e.req.menu_reset || e.waits.game_loaded) return 0;
-    if (text && in.auto_mode && VoiceFinished(e) && AutoTimeElapsed(e, elapsed)) return 0;
-    if (text && in.autoclick && static_cast<int64_t>(elapsed) >= e.waits.autoclick_ms) return 0;
+    if (e.req.menu_reset || e.waits.game_loaded) return Finish(0);
+    if (text_ && in.auto_mode && VoiceFinished(e) && AutoTimeElapsed(e, elapsed)) return Finish(0);
+    if (text_ && in.autoclick && static_cast<int64_t>(elapsed) >= e.waits.autoclick_ms) return Finish(0);
     if (s.timeout_ms >= 0 && static_cast<int64_t>(elapsed) > s.timeout_ms &&
         !(s.timeout_waits_voice && !VoiceFinished(e))) {
       s.elapsed_ms = static_cast<uint32_t>(s.timeout_ms);
-      timed_out = true;
-      return e.waits.keys.wheel ? btn::kTimeOutWheel : btn::kTimeOut;
+      timed_out_ = true;
+      return Finish(e.waits.keys.wheel ? btn::kTimeOutWheel : btn::kTimeOut);
     }
+    return ModalStatus::kGoOn;
+  }
 
-    InputEvent ev;
-    const bool got = MessagePump(e, 0, &ev);
+  ModalStatus Step(const ModalPass& pass) override {
+    Engine& e = e_;
+    ButtonState& s = *e.buttons;
+    InputState& in = e.input;
+    const bool got = pass.handled;
+    const InputEvent& ev = pass.event;
     if (got && ev.type == InputEventType::kMouseMove) {
       const int line = s.area_line;
       if ((line > 0 && in.mouse_y < line) || (line < 0 && in.mouse_y > -int64_t{line})) {
         if (!e.text.btnnowindowerase) ShowArea(e, Rect{0, 0, e.host.screen_width - 1, e.host.screen_height - 1});
-        return btn::kAreaLine;
+        return Finish(btn::kAreaLine);
       }
       UpdateHover(e, in.mouse_x, in.mouse_y);
     }
     int32_t key_result = 0;
-    if (CheckKeys(e, enter_released, last_cursor_move, key_result)) return key_result;
+    if (CheckKeys(e, enter_released_, last_cursor_move_, key_result)) return Finish(key_result);
 
     if (in.left_click || (s.down_mode && KeyDown(e, vk::kLButton))) {
       in.left_click = false;
-      return ClickResult(e);
+      return Finish(ClickResult(e));
     }
     if (got && e.waits.keys.wheel && ev.type == InputEventType::kWheel && ev.wheel_delta != 0) {
-      return ev.wheel_delta > 0 ? btn::kTimeOut : btn::kWheelToward;
+      return Finish(ev.wheel_delta > 0 ? btn::kTimeOut : btn::kWheelToward);
     }
     if (in.right_click) {
       in.right_click = false;
-      return btn::kRightClick;
+      return Finish(btn::kRightClick);
     }
     if (s.mouseover_low > 0 && s.hovered >= 0) {
       const int32_t n = s.table[static_cast<size_t>(s.hovered)].number;
-      if (n >= s.mouseover_low && n <= s.mouseover_high) return n;
+      if (n >= s.mouseover_low && n <= s.mouseover_high) return Finish(n);
     }
     AnimationTick(e);
-    if (got) continue;
-    // Nothing happened this pass. A wait with a time-out, or one that auto mode or automatic
-    // clicks will end, goes on by itself; otherwise the backend says whether input may come.
-    const bool ends_by_itself = s.timeout_ms >= 0 || (text && (in.auto_mode || in.autoclick));
-    if (!ends_by_itself && e.platform.OnButtonWait(hint) == WaitVerdict::kStall) {
-      throw EngineStalled("button wait at " + LocateOffset(e, e.script.pos).file_and_line);
-    }
-    EngineSleep(e, kPollMs);
+    // A wait with a time-out, or one that auto mode or automatic clicks will end, goes on by
+    // itself; otherwise the backend says whether input may come.
+    const bool ends_by_itself = s.timeout_ms >= 0 || (text_ && (in.auto_mode || in.autoclick));
+    return ends_by_itself ? ModalStatus::kGoOn : ModalStatus::kWaitForPlayer;
   }
+
+  int32_t result() const { return result_; }
+
+ private:
+  ModalStatus Finish(int32_t result) {
+    result_ = result;
+    return ModalStatus::kDone;
+  }
+
+  Engine& e_;
+  const bool text_;
+  const bool start_skip_, start_auto_;
+  bool enter_released_;
+  uint32_t last_cursor_move_;
+  bool& timed_out_;
+  int32_t result_ = 0;
+};
+
+int32_t WaitLoop(Engine& e, ButtonWaitMode mode, uint32_t start, const ButtonWaitHint& hint, bool& timed_out) {
+  ButtonWaitPass pass(e, mode, start, timed_out);
+  ModalOptions o;
+  o.idle_pause_ms = kPollMs;  // a pass that handled an event goes round again at once
+  o.button_hint = &hint;
+  o.what = "button wait";
+  o.flush_on_long_wait = true;  // title screens are where players quit
+  o.start_ms = start;
+  RunModal(e, o, pass);
+  return pass.result();
 }
 
 }  // namespace

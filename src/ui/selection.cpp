@@ -1,5 +1,5 @@
 // RunSelection in its two forms, the Yes/No prompt and the interface voices.
-#include "text/selection.h"
+#include "ui/selection.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,14 +7,15 @@
 #include "common/messages.h"
 #include "graphics/compositor.h"
 #include "host/engine.h"
-#include "host/window_proc.h"
+#include "input/message_pump.h"
+#include "input/modal_loop.h"
 #include "input/waits.h"
 #include "script/script_error.h"
 #include "sound/sound.h"
-#include "text/backlog.h"
 #include "text/glyphs.h"
-#include "text/selection_state.h"
 #include "text/text_display.h"
+#include "ui/backlog.h"
+#include "ui/selection_state.h"
 
 namespace kv {
 
@@ -25,23 +26,15 @@ constexpr uint32_t kKeyRepeatMs = 125;
 
 Rect WholeScreen(const Engine& e) { return {0, 0, e.host.screen_width - 1, e.host.screen_height - 1}; }
 
-[[noreturn]] void Stall(Engine& e, const char* what) {
-  throw EngineStalled(std::string(what) + " at " + LocateOffset(e, e.script.pos).file_and_line);
-}
-
 // Waits until Escape is let go (a held Escape would otherwise cancel again at once).
 void AwaitEscapeRelease(Engine& e, const char* what) {
-  while (KeyDown(e, vk::kEscape)) {
-    if (!MessagePump(e, kPollMs) && e.platform.OnPlayerWait(PlayerWaitKind::kSelection) == WaitVerdict::kStall) {
-      Stall(e, what);
-    }
-  }
+  WaitWhileHeld(e, kPollMs, PlayerWaitKind::kSelection, what, [&] { return KeyDown(e, vk::kEscape); });
 }
 
 int64_t Half(int64_t v) { return v / 2; }
 
 // One run of a selection. Coordinates are kept in 64 bits: pitches and pens are script numbers.
-class SelectionRun {
+class SelectionRun : public ModalWait {
  public:
   SelectionRun(Engine& e, std::span<const std::string> texts, bool menu, int column, int line, const MenuStyle* style)
       : e_(e), texts_(texts), menu_(menu), column_(column), first_line_(line) {
@@ -75,52 +68,66 @@ class SelectionRun {
     }
     last_key_ms_ = e.platform.NowMs() - kKeyRepeatMs;
 
-    for (;;) {
-      if (e.req.menu_reset) return 0;
-      EngineSleep(e, kPollMs);
-      InputEvent ev;
-      const bool handled = MessagePump(e, 0, &ev);
-      StepWithKeys();
-      if (handled && ev.type == InputEventType::kMouseMove) PointAt(in.mouse_x, in.mouse_y);
-      if (in.left_click) {
-        in.left_click = false;
-        if (highlighted_ >= 0) return Decide(highlighted_);
-      }
-      if (!menu_ && in.last_message == static_cast<int>(InputEventType::kWheel) && in.last_param > 0) {
-        in.last_message = 0;  // one backlog per turn of the wheel
-        e.text.resume_wait_kind = 2;
-        ShowBacklog(e);
-        if (e.req.menu_reset) return 0;
-      }
-      if (in.right_click || KeyDown(e, vk::kEscape)) {
-        AwaitEscapeRelease(e, "selection");
-        in.right_click = false;
-        if (menu_) {
-          PlayInterfaceVoice(e, e.selection->voices.menu_cancel, "menu_cancel");
-          Unhighlight();
-          return kSelectionCancelled;
-        }
+    resume_position_ = resume_position;
+    ModalOptions o;
+    o.pause_ms = kPollMs;
+    o.ask = PlayerWaitKind::kSelection;
+    o.what = menu_ ? "menu" : "selection";
+    RunModal(e, o, *this);
+    return result_;
+  }
+
+  ModalStatus Before(uint32_t) override { return e_.req.menu_reset ? Finish(0) : ModalStatus::kGoOn; }
+
+  ModalStatus Step(const ModalPass& pass) override {
+    Engine& e = e_;
+    InputState& in = e.input;
+    StepWithKeys();
+    if (pass.handled && pass.event.type == InputEventType::kMouseMove) PointAt(in.mouse_x, in.mouse_y);
+    if (in.left_click) {
+      in.left_click = false;
+      if (highlighted_ >= 0) return Finish(Decide(highlighted_));
+    }
+    if (!menu_ && in.last_message == static_cast<int>(InputEventType::kWheel) && in.last_param > 0) {
+      in.last_message = 0;  // one backlog per turn of the wheel
+      e.text.resume_wait_kind = 2;
+      ShowBacklog(e);
+      if (e.req.menu_reset) return Finish(0);
+    }
+    if (in.right_click || KeyDown(e, vk::kEscape)) {
+      AwaitEscapeRelease(e, "selection");
+      in.right_click = false;
+      if (menu_) {
+        PlayInterfaceVoice(e, e.selection->voices.menu_cancel, "menu_cancel");
         Unhighlight();
-        e.text.resume_wait_kind = 2;
-        RunRightClickHandling(e, 2, resume_position);
-        if (e.waits.menu_subroutine_entered || e.req.reset_pending || e.waits.game_loaded) return kSelectionCancelled;
+        return Finish(kSelectionCancelled);
       }
-      if (!menu_) AnimationTick(e);
-      if (!handled) {
-        const WaitVerdict verdict = e.platform.OnPlayerWait(PlayerWaitKind::kSelection);
-        if (verdict == WaitVerdict::kStall) Stall(e, menu_ ? "menu" : "selection");
-        if (verdict == WaitVerdict::kAutoAnswer) {
-          Highlight(0);
-          return Decide(0);
-        }
+      Unhighlight();
+      e.text.resume_wait_kind = 2;
+      RunRightClickHandling(e, 2, resume_position_);
+      if (e.waits.menu_subroutine_entered || e.req.reset_pending || e.waits.game_loaded) {
+        return Finish(kSelectionCancelled);
       }
     }
+    if (!menu_) AnimationTick(e);
+    return ModalStatus::kWaitForPlayer;
+  }
+
+  // A reader takes the first choice.
+  ModalStatus AutoAnswer() override {
+    Highlight(0);
+    return Finish(Decide(0));
   }
 
   void set_menu_tint(uint32_t tint) { menu_tint_ = tint; }
 
  private:
   int Count() const { return static_cast<int>(texts_.size()); }
+
+  ModalStatus Finish(int result) {
+    result_ = result;
+    return ModalStatus::kDone;
+  }
 
   void ShowWindowForSelection() {
     Engine& e = e_;
@@ -266,6 +273,8 @@ class SelectionRun {
   Engine& e_;
   std::span<const std::string> texts_;
   bool menu_;
+  int resume_position_ = 0;
+  int result_ = 0;
   int column_;
   int first_line_;
   uint32_t on_ = 0, off_ = 0;
@@ -379,19 +388,14 @@ int YesNoPrompt(Engine& e, std::string_view message, const MenuStyle& style) {
   e.platform.DiscardPendingClicksAndCharacters();
   in.left_click = in.right_click = false;
   uint32_t last_key_ms = e.platform.NowMs() - kKeyRepeatMs;
-  for (;;) {
-    if (e.req.menu_reset) return -1;
-    EngineSleep(e, kPollMs);
-    InputEvent ev;
-    if (!MessagePump(e, 0, &ev)) {
-      const WaitVerdict verdict = e.platform.OnPlayerWait(PlayerWaitKind::kSelection);
-      if (verdict == WaitVerdict::kStall) Stall(e, "yes/no prompt");
-      if (verdict == WaitVerdict::kAutoAnswer) {
-        highlight(0);
-        return finish(0);
-      }
-      continue;
-    }
+  int result = -1;
+  auto done = [&](int r) {
+    result = r;
+    return ModalStatus::kDone;
+  };
+  auto step = [&](const ModalPass& pass) {
+    if (!pass.handled) return ModalStatus::kGoOn;  // the platform was asked already
+    const InputEvent& ev = pass.event;
     if (ev.type == InputEventType::kKeyDown &&
         (ev.key == vk::kLeft || ev.key == vk::kUp || ev.key == vk::kRight || ev.key == vk::kDown)) {
       const uint32_t now = e.platform.NowMs();
@@ -409,7 +413,7 @@ int YesNoPrompt(Engine& e, std::string_view message, const MenuStyle& style) {
     const bool left_release = ev.type == InputEventType::kMouseUp && ev.button == MouseButton::kLeft;
     const bool enter = ev.type == InputEventType::kChar && ev.ch == '\r';
     in.left_click = false;
-    if ((left_release || enter) && highlighted >= 0) return finish(highlighted);
+    if ((left_release || enter) && highlighted >= 0) return done(finish(highlighted));
     const bool right_release = ev.type == InputEventType::kMouseUp && ev.button == MouseButton::kRight;
     if (right_release || KeyDown(e, vk::kEscape)) {
       AwaitEscapeRelease(e, "yes/no prompt");
@@ -418,9 +422,22 @@ int YesNoPrompt(Engine& e, std::string_view message, const MenuStyle& style) {
         if (highlighted >= 0) draw(highlighted, e.selection->menu_off);
         PlayInterfaceVoice(e, v.menu_cancel, "menu_cancel");
       }
-      return -1;
+      return done(-1);
     }
-  }
+    return ModalStatus::kGoOn;
+  };
+  ModalOptions o;
+  o.pause_ms = kPollMs;
+  o.ask = PlayerWaitKind::kSelection;
+  o.ask_first = true;
+  o.what = "yes/no prompt";
+  RunModal(
+      e, o, [&](uint32_t) { return e.req.menu_reset ? done(-1) : ModalStatus::kGoOn; }, step,
+      [&] {
+        highlight(0);
+        return done(finish(0));
+      });
+  return result;
 }
 
 void PlayInterfaceVoice(Engine& e, const std::string& file, std::string_view kind) {

@@ -1,12 +1,12 @@
 // Dialogs answered headless (input, inputstr, inputnum, the settings dialogs from the menu),
 // the in-window text field, the script's own menu bar, the font menu and getwindowsize.
-#include "host/dialogs.h"
+#include "ui/dialogs.h"
 
 #include <gtest/gtest.h>
 
-#include "host/dialog_state.h"
 #include "sound/media_state.h"
 #include "support/engine_fixture.h"
+#include "ui/dialog_state.h"
 
 namespace kv::testing {
 namespace {
