@@ -12,7 +12,6 @@
 #include "host/engine.h"
 #include "host/main_menu.h"
 #include "host/shutdown.h"
-#include "input/waits.h"
 #include "persist/global_files.h"
 #include "persist/persist_state.h"
 #include "script/labels.h"
@@ -22,6 +21,7 @@
 #include "sound/sound.h"
 #include "text/text_display.h"
 #include "ui/right_menu.h"
+#include "ui/waits.h"
 
 namespace kv {
 

@@ -45,7 +45,7 @@ void AppendSignature(std::string& out, const std::vector<MenuItem>& items) {
   }
 }
 
-// The menu-bar rule of a mouse move, as after a mode change (the window procedure's own rule).
+// The menu-bar rule of a mouse move, as after a mode change (the message pump's own rule).
 void PostMouseMove(Engine& e, int y) {
   InputEvent move;
   move.type = InputEventType::kMouseMove;

@@ -14,7 +14,6 @@
 #include "graphics/pixel_ops.h"
 #include "graphics/save_bmp.h"
 #include "host/engine.h"
-#include "input/waits.h"
 #include "persist/persist_state.h"
 #include "persist/save_data.h"
 #include "script/labels.h"
@@ -26,6 +25,7 @@
 #include "text/glyphs.h"
 #include "text/text_display.h"
 #include "ui/right_menu_state.h"
+#include "ui/waits.h"
 
 namespace kv {
 

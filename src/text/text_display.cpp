@@ -11,13 +11,13 @@
 #include "graphics/effects.h"
 #include "host/engine.h"
 #include "input/message_pump.h"
-#include "input/waits.h"
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/script_error.h"
 #include "text/glyphs.h"
 #include "text/line_breaking.h"
 #include "text/page_record.h"
+#include "ui/waits.h"
 
 namespace kv {
 

@@ -9,12 +9,12 @@
 #include "host/engine.h"
 #include "input/message_pump.h"
 #include "input/modal_loop.h"
-#include "input/waits.h"
 #include "script/executor.h"
 #include "script/script_error.h"
 #include "sound/sound.h"
 #include "text/text_display.h"
 #include "ui/selection_state.h"
+#include "ui/waits.h"
 
 namespace kv {
 

@@ -7,13 +7,13 @@
 #include "host/engine.h"
 #include "host/main_menu.h"
 #include "input/message_pump.h"
-#include "input/waits.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/script_error.h"
 #include "ui/dialog_messages.h"
 #include "ui/dialog_state.h"
 #include "ui/dialogs.h"
+#include "ui/waits.h"
 
 namespace kv {
 

@@ -11,7 +11,6 @@
 #include "host/engine.h"
 #include "input/message_pump.h"
 #include "input/modal_loop.h"
-#include "input/waits.h"
 #include "persist/persist_state.h"
 #include "persist/save_game.h"
 #include "script/call_stack.h"
@@ -26,6 +25,7 @@
 #include "ui/right_menu_state.h"
 #include "ui/selection.h"
 #include "ui/selection_state.h"
+#include "ui/waits.h"
 
 namespace kv {
 

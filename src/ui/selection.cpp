@@ -9,13 +9,13 @@
 #include "host/engine.h"
 #include "input/message_pump.h"
 #include "input/modal_loop.h"
-#include "input/waits.h"
 #include "script/script_error.h"
 #include "sound/sound.h"
 #include "text/glyphs.h"
 #include "text/text_display.h"
 #include "ui/backlog.h"
 #include "ui/selection_state.h"
+#include "ui/waits.h"
 
 namespace kv {
 

@@ -1,6 +1,6 @@
 // The click wait, timed waits, lrclick and waittimer, skip and auto mode, automatic clicks, the
 // traps, the wait cursor's animation and the input commands, driven by scripted input.
-#include "input/waits.h"
+#include "ui/waits.h"
 
 #include <gtest/gtest.h>
 

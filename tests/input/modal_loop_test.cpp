@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "input/message_pump.h"
-#include "input/waits.h"
 #include "support/engine_fixture.h"
 
 namespace kv::testing {

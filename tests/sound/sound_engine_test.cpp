@@ -6,12 +6,12 @@
 #include <cmath>
 #include <sstream>
 
-#include "input/waits.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
 #include "support/engine_fixture.h"
 #include "support/sound_run.h"
 #include "support/wav_bytes.h"
+#include "ui/waits.h"
 
 namespace kv::testing {
 namespace {

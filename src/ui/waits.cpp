@@ -1,5 +1,5 @@
 // The click wait, the timed wait, the skip key, the wait cursors and the right-click hook.
-#include "input/waits.h"
+#include "ui/waits.h"
 
 #include <algorithm>
 #include <string>

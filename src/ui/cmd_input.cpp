@@ -9,12 +9,12 @@
 #include "host/engine.h"
 #include "input/message_pump.h"
 #include "input/modal_loop.h"
-#include "input/waits.h"
 #include "persist/global_files.h"
 #include "script/dispatch.h"
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/script_error.h"
+#include "ui/waits.h"
 
 namespace kv {
 
