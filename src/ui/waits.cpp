@@ -1,4 +1,4 @@
-// The click wait, the timed wait, the skip key, the wait cursors and the right-click hook.
+// The click wait, the timed wait, the wait cursors and the right-click hook.
 #include "ui/waits.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The waits for the player and for time, and the skip key.
+// The click and page waits, the timed wait, auto mode's time and the wait cursors.
 #pragma once
 
 #include <cstdint>
