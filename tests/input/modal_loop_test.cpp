@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -85,14 +86,15 @@ TEST(RunModal, PumpQueuesMenuCommandsAndTheCloseBoxUntilTheyAreRun) {
 }
 
 TEST(RunModal, MenuCommandDuringAClickWaitActsAsWhenChosenInsideThePump) {
-  // Skip mode chosen from the menu during a click wait ends the wait at that pass.
+  // Auto mode chosen from the menu bar during a click wait: the wait ends by itself once auto
+  // mode's time (1000 ms) has passed, and the player is no longer asked (no stall).
   EngineHarness h;
   h.Script("*define\ngame\n*start\ntextspeed 0\nresettimer\nclick\ngettimer %0\nend\n");
-  h.Input("wait 100\nmenu 40006");
+  h.Input("wait 100\nmenu 40019");
   const RunResult r = h.Run();
   ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << r.where;
-  EXPECT_GE(h.engine().vars.num[0], 100);
-  EXPECT_LE(h.engine().vars.num[0], 106);
+  EXPECT_GE(h.engine().vars.num[0], 1000);
+  EXPECT_LE(h.engine().vars.num[0], 1010);
   EXPECT_TRUE(h.engine().req.menu_commands.empty());
 }
 
