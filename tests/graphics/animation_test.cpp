@@ -17,7 +17,7 @@ SpriteImage Cells(int count, int delay_ms, int loop_mode) {
 }
 
 // The cells shown at each of `ticks` ticks `step_ms` apart.
-std::vector<int> Run(SpriteImage& p, int ticks, uint32_t step_ms) {
+std::vector<int> CellsShown(SpriteImage& p, int ticks, uint32_t step_ms) {
   std::vector<int> cells;
   for (int i = 1; i <= ticks; ++i) {
     AdvanceCell(p, static_cast<uint32_t>(i) * step_ms);
@@ -28,11 +28,11 @@ std::vector<int> Run(SpriteImage& p, int ticks, uint32_t step_ms) {
 
 TEST(AdvanceCell, LoopModesWrapStayAndTurnBack) {
   SpriteImage wrap = Cells(3, 10, 0);
-  EXPECT_EQ(Run(wrap, 5, 11), (std::vector<int>{1, 2, 0, 1, 2}));
+  EXPECT_EQ(CellsShown(wrap, 5, 11), (std::vector<int>{1, 2, 0, 1, 2}));
   SpriteImage turn = Cells(3, 10, 2);
-  EXPECT_EQ(Run(turn, 6, 11), (std::vector<int>{1, 2, 1, 0, 1, 2}));
+  EXPECT_EQ(CellsShown(turn, 6, 11), (std::vector<int>{1, 2, 1, 0, 1, 2}));
   SpriteImage two = Cells(2, 10, 2);
-  EXPECT_EQ(Run(two, 4, 11), (std::vector<int>{1, 0, 1, 0}));
+  EXPECT_EQ(CellsShown(two, 4, 11), (std::vector<int>{1, 0, 1, 0}));
 }
 
 TEST(AdvanceCell, TheDelayMustBePassedNotJustReached) {
