@@ -12,12 +12,6 @@ namespace kv {
 
 struct Engine;
 
-enum class ButtonWaitMode {
-  kPlain,   // btnwait, btnwait2
-  kText,    // textbtnwait: the page's text buttons; skip and auto mode end it like a click wait
-  kSelect,  // selectbtnwait
-};
-
 // Result codes of a button wait besides button numbers.
 namespace btn {
 constexpr int32_t kRightClick = -1;
@@ -70,7 +64,5 @@ void DrawSelectionButton(Engine& e, const ButtonEntry& b, bool active);
 
 // Redraws text button `index` of the page in its normal (false) or active look.
 void DrawTextButton(Engine& e, int index, bool active);
-
-int32_t ButtonWait(Engine& e, ButtonWaitMode mode);
 
 }  // namespace kv

@@ -13,6 +13,7 @@
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/script_error.h"
+#include "ui/button_wait.h"
 #include "ui/selection_state.h"
 
 namespace kv {

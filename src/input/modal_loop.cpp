@@ -51,7 +51,7 @@ void RunModal(Engine& e, const ModalOptions& o, ModalWait& wait) {
     if (o.flush_on_long_wait) flush.Tick(e, elapsed);
     if (wait.Before(elapsed) == ModalStatus::kDone) return;
     ModalPass pass;
-    pass.handled = PumpInput(e, o.pause_ms, &pass.event);
+    pass.handled = PumpInput(e, wait.PauseMs(o.pause_ms), &pass.event);
     // Menu commands run here, between the event and the wait's step, which sees what they did.
     RunMenuCommands(e);
     if (asks && o.ask_first && !pass.handled && AskPlatform(e, o, wait) == ModalStatus::kDone) return;

@@ -36,6 +36,9 @@ class ModalWait {
   virtual ModalStatus Before(uint32_t /*elapsed_ms*/) { return ModalStatus::kGoOn; }
   virtual ModalStatus Step(const ModalPass& pass) = 0;
   virtual ModalStatus AutoAnswer() { return ModalStatus::kGoOn; }
+  // The pause before this pass's pump (`configured_ms`: the options'); a wait that must not
+  // sleep past a moment shortens it.
+  virtual uint32_t PauseMs(uint32_t configured_ms) { return configured_ms; }
 };
 
 // How the loop paces a wait and whom it asks. Each wait keeps the pacing it always had.

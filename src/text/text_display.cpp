@@ -11,6 +11,7 @@
 #include "graphics/effects.h"
 #include "host/engine.h"
 #include "input/message_pump.h"
+#include "input/modal_loop.h"
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/script_error.h"
@@ -233,21 +234,39 @@ class LineRun {
 
   void Delay(uint32_t start_ms) {
     if (instant_ || fast_ || t_.skip_rest_of_page || e_.input.skip_mode) return;
-    const int32_t speed = CurrentSpeed(t_);
-    for (;;) {
-      const bool enter_typed =
-          e_.input.last_message == static_cast<int>(InputEventType::kChar) && e_.input.last_param == '\r';
-      if (e_.input.left_click || enter_typed || SkipKeyHeld(e_)) {
-        fast_ = true;
-        if (t_.clickskippage) t_.skip_rest_of_page = true;
-        return;
+    // Passes of the modal loop until the character's time is up; a click, Enter or the skip key
+    // shows the rest of the line at once.
+    class CharacterDelay : public ModalWait {
+     public:
+      CharacterDelay(LineRun& run, uint32_t due_ms) : run_(run), due_ms_(due_ms) {}
+      ModalStatus Before(uint32_t) override {
+        Engine& e = run_.e_;
+        const bool enter_typed =
+            e.input.last_message == static_cast<int>(InputEventType::kChar) && e.input.last_param == '\r';
+        if (e.input.left_click || enter_typed || SkipKeyHeld(e)) {
+          run_.fast_ = true;
+          if (run_.t_.clickskippage) run_.t_.skip_rest_of_page = true;
+          return ModalStatus::kDone;
+        }
+        left_ms_ = static_cast<int32_t>(due_ms_ - e.platform.NowMs());
+        return left_ms_ <= 0 ? ModalStatus::kDone : ModalStatus::kGoOn;
       }
-      const int32_t left = static_cast<int32_t>(start_ms + static_cast<uint32_t>(speed) - e_.platform.NowMs());
-      if (left <= 0) return;
       // The last pause is shortened so that a character takes its speed and no more.
-      MessagePump(e_, std::min<uint32_t>(kCharDelayPollMs, static_cast<uint32_t>(left)));
-      AnimationTick(e_);
-    }
+      uint32_t PauseMs(uint32_t) override {
+        return std::min<uint32_t>(kCharDelayPollMs, static_cast<uint32_t>(left_ms_));
+      }
+      ModalStatus Step(const ModalPass&) override {
+        AnimationTick(run_.e_);
+        return ModalStatus::kGoOn;
+      }
+
+     private:
+      LineRun& run_;
+      uint32_t due_ms_;
+      int32_t left_ms_ = 0;
+    };
+    CharacterDelay delay(*this, start_ms + static_cast<uint32_t>(CurrentSpeed(t_)));
+    RunModal(e_, ModalOptions{}, delay);
   }
 
   // One displayed character at i_ (two bytes). True when the line must stop.

@@ -1,5 +1,7 @@
 // The button wait: shows the buttons, follows the mouse, and ends on a click, a key, the wheel,
 // a time-out or (text mode) skip and auto mode, with a result code.
+#include "ui/button_wait.h"
+
 #include <algorithm>
 #include <span>
 #include <string>
