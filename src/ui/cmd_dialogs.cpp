@@ -213,7 +213,7 @@ void cmd_killmenu(Engine& e) {
 
 void cmd_deletemenu(Engine& e) { e.host.menu_deleted = true; }
 
-// Posts a menu command as the original did, pumping messages before and after.
+// Runs a menu command as if the window had posted it, pumping messages before and after.
 void PostMenuCommand(Engine& e, int command, uint32_t pause_ms) {
   auto pump = [&] {
     for (int i = 0; i < 50; ++i) {

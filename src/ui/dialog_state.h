@@ -28,7 +28,7 @@ struct DialogState {
   // The input dialog (`input`, `inputstr`, `inputnum`; the debug mode's variable editor).
   int input_max = 0;             // maximum byte length; -1: number input
   bool input_fullwidth = false;  // only double-byte characters
-  std::string input_message;     // the label, left for the next input as the original did
+  std::string input_message;     // the label; kept, so that the next input shows it again
   std::string input_result;
 };
 
