@@ -2,7 +2,7 @@
 # source that calls none of them (but includes the usual standard headers) compiles.
 # Run with -DCXX=compiler -DHEADER=forbidden_symbols.h -DWORK_DIR=folder.
 file(MAKE_DIRECTORY ${WORK_DIR})
-set(prelude "#include <chrono>\n#include <cstdio>\n#include <cstdlib>\n#include <ctime>\n#include <filesystem>\n#include <random>\n#include <string>\n#include <thread>\n")
+set(prelude "#include <algorithm>\n#include <chrono>\n#include <cstdio>\n#include <cstdlib>\n#include <ctime>\n#include <filesystem>\n#include <functional>\n#include <random>\n#include <string>\n#include <thread>\n")
 
 function(compile name body expect_ok expect_text)
   file(WRITE ${WORK_DIR}/${name}.cpp "${prelude}int main() { ${body} return 0; }\n")

@@ -5,10 +5,13 @@
 // library's versions are a compile error that names what to use instead.
 #pragma once
 
-// Their declarations come first, so the macros below reach only calls written after them.
+// Their declarations, and the standard headers whose inline code calls them, come first, so
+// that the macros below reach only calls written after them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 #define fopen(...) kv_forbidden_symbol_fopen__use_FileSystem
 #define freopen(...) kv_forbidden_symbol_freopen__use_FileSystem
