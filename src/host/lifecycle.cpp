@@ -14,6 +14,7 @@
 #include "host/shutdown.h"
 #include "persist/global_files.h"
 #include "persist/persist_state.h"
+#include "script/dispatch.h"
 #include "script/labels.h"
 #include "script/loader.h"
 #include "script/script_error.h"
@@ -137,6 +138,13 @@ void RestartGame(Engine& e) {
 RunResult RunEngine(Engine& e) {
   RunResult result;
   try {
+    if (const auto& twice = CommandsOf(e).duplicates(); !twice.empty()) {
+      result.outcome = EngineOutcome::kStartupRefused;
+      result.title = std::string(msg::kTitleStartupError);
+      result.message = FormatMessage(msg::kMsgDuplicateCommand, {twice.front()});
+      e.platform.ShowMessageBox(result.title, result.message, MessageBoxButtons::kOk, MessageBoxIcon::kError);
+      return result;
+    }
     if (!e.platform.AcquireInstanceLock(kInstanceLockName)) {
       e.platform.ShowMessageBox(msg::kTitleStartupError, msg::kMsgSecondInstance, MessageBoxButtons::kOk,
                                 MessageBoxIcon::kError);

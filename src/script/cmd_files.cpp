@@ -180,7 +180,7 @@ std::optional<std::string> Unquote(std::string_view s) {
 
 // A text value of our registry file (see README): the first entry named `name` (ASCII case
 // ignored; "@" is the unnamed value) in the first section whose key path matches. Values that
-// are not text (dword:, hex:) read as empty, as text reads of them do on the original system.
+// are not text (dword:, hex:) read as empty, as a text read of such a value returns.
 std::string RegistryValue(std::string_view text, std::string_view key_path, std::string_view name) {
   const std::string want_path = NormalizeKeyPath(key_path);
   const std::string want_name = SjisAsciiLower(name);

@@ -14,12 +14,22 @@ namespace kv {
 
 std::string_view CurrentCommandName(const Engine& e) { return e.exec.command_name; }
 
-CommandRegistry::CommandRegistry() : slots_(kSlots) {
+std::span<const std::span<const CommandEntry>> CommandFamilies() {
   // One family per line keeps additions apart.
-  std::vector<std::span<const CommandEntry>> families = {
-      ControlCommands(), DefineCommands(), VariableCommands(), StringCommands(), FileCommands(), CsvCommands(),
-      SystemCommands(), PictureCommands(), SceneCommands(), ArchiveCommands(), TextCommands(), InputCommands(),
-      // clang-format off
+  // clang-format off
+  static const std::span<const CommandEntry> families[] = {
+      ControlCommands(),
+      DefineCommands(),
+      VariableCommands(),
+      StringCommands(),
+      FileCommands(),
+      CsvCommands(),
+      SystemCommands(),
+      PictureCommands(),
+      SceneCommands(),
+      ArchiveCommands(),
+      TextCommands(),
+      InputCommands(),
       EffectCommands(),
       SoundCommands(),
       MusicCommands(),
@@ -35,23 +45,24 @@ CommandRegistry::CommandRegistry() : slots_(kSlots) {
       PersistCommands(),
       PluginCommands(),
       DebugCommands(),
-      // clang-format on
   };
+  // clang-format on
+  return families;
+}
+
+CommandRegistry::CommandRegistry(std::span<const std::span<const CommandEntry>> families) : slots_(kSlots) {
   for (auto family : families) {
     for (const CommandEntry& c : family) Insert(c.name, c.handler);
-  }
-  for (auto family : families) {
-    for (const CommandEntry& c : family) {
-      bool known = false;
-      for (std::string_view name : BuiltinVocabulary()) known = known || name == c.name;
-      if (!known) strays_.push_back(c.name);
-    }
   }
 }
 
 const CommandRegistry& CommandRegistry::Get() {
-  static const CommandRegistry registry;
+  static const CommandRegistry registry(CommandFamilies());
   return registry;
+}
+
+const CommandRegistry& CommandsOf(const Engine& e) {
+  return e.exec.commands != nullptr ? *e.exec.commands : CommandRegistry::Get();
 }
 
 void CommandRegistry::Insert(std::string_view name, CommandHandler handler) {
@@ -60,9 +71,13 @@ void CommandRegistry::Insert(std::string_view name, CommandHandler handler) {
     Slot& slot = slots_[i];
     if (slot.handler == nullptr) {
       slot = {hash, name, handler};
+      names_.push_back(name);
       return;
     }
-    if (slot.hash == hash && slot.name == name) return;  // the first registration wins
+    if (slot.hash == hash && slot.name == name) {
+      duplicates_.push_back(name);
+      return;
+    }
   }
 }
 
@@ -106,7 +121,7 @@ void DispatchCommand(Engine& e) {
     GotoLabel(e, std::string_view(name, static_cast<size_t>(length)));
     return;
   }
-  if (CommandHandler handler = CommandRegistry::Get().Find(name, length, hash)) {
+  if (CommandHandler handler = CommandsOf(e).Find(name, length, hash)) {
     handler(e);
     return;
   }

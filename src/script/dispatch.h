@@ -46,19 +46,25 @@ std::span<const CommandEntry> PersistCommands();
 std::span<const CommandEntry> PluginCommands();
 std::span<const CommandEntry> DebugCommands();
 
-// Every built-in command name the language has.
-std::span<const std::string_view> BuiltinVocabulary();
+// Every command family, in registration order: the one list of the built-in vocabulary.
+std::span<const std::span<const CommandEntry>> CommandFamilies();
 
 // The command families' names, each mapped to its handler, with O(1) lookups by the hash
 // ReadToken computes. A name no family registers is not found (DispatchCommand then tries the
 // voice short-hands and reports an unknown command).
 class CommandRegistry {
  public:
+  // The registry of every family CommandFamilies() lists.
   static const CommandRegistry& Get();
+  explicit CommandRegistry(std::span<const std::span<const CommandEntry>> families);
+
   CommandHandler Find(const char* name, int length, uint32_t hash) const;
   CommandHandler Find(std::string_view name) const;
-  // Implemented names that are not in the vocabulary (a typo in a family table).
-  const std::vector<std::string_view>& strays() const { return strays_; }
+  // Every registered name, in registration order.
+  const std::vector<std::string_view>& names() const { return names_; }
+  // Names that two families (or one family twice) register: a build fault that the engine
+  // refuses to start with, since only one of the handlers could ever run.
+  const std::vector<std::string_view>& duplicates() const { return duplicates_; }
 
   struct Slot {
     uint32_t hash = 0;
@@ -68,12 +74,15 @@ class CommandRegistry {
   const Slot* FindSlot(const char* name, int length, uint32_t hash) const;
 
  private:
-  CommandRegistry();
   void Insert(std::string_view name, CommandHandler handler);
   static constexpr uint32_t kSlots = 2048;  // a power of two, well above twice the vocabulary
   std::vector<Slot> slots_;
-  std::vector<std::string_view> strays_;
+  std::vector<std::string_view> names_;
+  std::vector<std::string_view> duplicates_;
 };
+
+// The registry the engine dispatches through (e.exec.commands, or CommandRegistry::Get()).
+const CommandRegistry& CommandsOf(const Engine& e);
 
 // Runs the command whose name ReadToken left in e.exec.token.
 void DispatchCommand(Engine& e);

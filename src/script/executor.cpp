@@ -189,7 +189,7 @@ void RunCommand(Engine& e) {
   }
   ReadToken(e);
   if (!e.req.reset_pending && e.exec.token[0] != '_' && !e.user_commands.Contains(e.exec.command_name)) {
-    const auto* slot = CommandRegistry::Get().FindSlot(e.exec.token, e.exec.token_length, e.exec.token_hash);
+    const auto* slot = CommandsOf(e).FindSlot(e.exec.token, e.exec.token_length, e.exec.token_hash);
     if (slot != nullptr) {
       entry = {start, s.pos, slot->handler, slot->name};
       if (e.exec.trace) [[unlikely]]

@@ -64,8 +64,12 @@ struct OperandCacheEntry {
 };
 constexpr int kOperandCacheSize = 4096;  // a power of two
 
+class CommandRegistry;
+
 struct ExecState {
   Pass pass = Pass::kGame;
+  // The built-in commands; null: every family (CommandRegistry::Get()). Tests may give their own.
+  const CommandRegistry* commands = nullptr;
   // The command being dispatched, lower case, as ReadToken left it.
   char token[kTokenBufferSize] = {};
   std::string_view command_name;  // the command being run: in `token` or a built-in's name

@@ -34,16 +34,9 @@ struct Game {
     if (!input.empty()) h.Input(input);
     return h.Run();
   }
-  int32_t Num(int n) { return h.engine().vars.num[static_cast<size_t>(n)]; }
+  int32_t Num(int n) { return h.Num(n); }
   uint32_t At(int x, int y) { return FramePixel(h.platform().LastFrame(), x, y); }
-  std::string Transcript(std::string_view name, int n = 0) {
-    int seen = 0;
-    for (const ObservedEvent& ev : h.platform().events()) {
-      if (ev.name != name || seen++ != n) continue;
-      return EventToJson(ev, 0);
-    }
-    return "<none>";
-  }
+  std::string Transcript(const std::string& name, int n = 0) { return h.EventJson(name, n); }
   EngineHarness h;
 };
 

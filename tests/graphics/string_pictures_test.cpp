@@ -8,6 +8,7 @@
 #include "script/dispatch.h"
 #include "script/executor.h"
 #include "support/engine_fixture.h"
+#include "support/glyph_sources.h"
 #include "text/font_source.h"
 #include "text/glyphs.h"
 #include "ui/selection.h"
@@ -15,29 +16,14 @@
 namespace kv::testing {
 namespace {
 
-class PatternSource final : public GlyphSource {
- public:
-  explicit PatternSource(bool striped) : striped_(striped) {}
-  void Render(const GlyphFont&, uint8_t, uint8_t, const GreyImage& out) override {
-    ++count_;
-    for (int y = 0; y < out.height; ++y) {
-      for (int x = 0; x < out.width; ++x) out.Row(y)[x] = !striped_ || x % 3 == 0 ? 255 : 0;
-    }
-  }
-  uint64_t RasterCount() const override { return count_; }
-
- private:
-  bool striped_;
-  uint64_t count_ = 0;
-};
-
 // An engine with its screen, a synthetic glyph source and 4 x 4 characters without shadow.
 struct Rig {
   ReaderHarness h;
   Engine& e = h.engine;
   explicit Rig(bool striped = false) {
     InitSceneSurfaces(e);
-    e.glyphs.source = std::make_unique<PatternSource>(striped);
+    e.glyphs.source = std::make_unique<PatternSource>(
+        [striped](int x, int, uint8_t) -> uint8_t { return !striped || x % 3 == 0 ? 255 : 0; });
     TextWindow& t = e.text;
     t.font_w = t.font_h = t.pitch_x = t.pitch_y = 4;
     t.shadow = 0;

@@ -14,12 +14,6 @@
 namespace kv::testing {
 namespace {
 
-std::string FileOf(EngineHarness& h, const std::string& name) {
-  const auto& files = h.folder().files();
-  auto it = files.find(name);
-  return it == files.end() ? std::string() : it->second;
-}
-
 int32_t Num(EngineHarness& h, int n) { return h.engine().vars.num[static_cast<size_t>(n)]; }
 
 // Runs a game whose folder starts with the files `carried` from an earlier run.
@@ -37,7 +31,7 @@ TEST(GlobalVariables, SurviveARestartOfTheProcess) {
   EngineHarness first;
   RunResult r = RunWith(first, {}, "*define\nglobalon\ngame\n*start\nmov %250,42:mov $4095,\"last\":mov %1,9\nend\n");
   ASSERT_EQ(r.outcome, EngineOutcome::kEnded);
-  const std::string file = FileOf(first, "gloval.sav");
+  const std::string file = first.FolderFile("gloval.sav");
   // 3896 records: each an integer and a string.
   ByteReader reader(file);
   int records = 0;
@@ -61,7 +55,7 @@ TEST(GlobalVariables, WrittenDuringALongButtonWait) {
   EngineHarness h;
   const RunResult r = RunWith(h, {}, "*define\nglobalon\ngame\n*start\nmov %250,42\nbtnwait %0\nend\n", "wait 1500\n");
   ASSERT_EQ(r.outcome, EngineOutcome::kStalled);
-  ASSERT_FALSE(FileOf(h, "gloval.sav").empty());
+  ASSERT_FALSE(h.FolderFile("gloval.sav").empty());
   EngineHarness next;
   ASSERT_EQ(RunWith(next, h.folder().files(), "*define\nglobalon\ngame\n*start\nend\n").outcome, EngineOutcome::kEnded);
   EXPECT_EQ(Num(next, 250), 42);
@@ -95,7 +89,7 @@ TEST(ReadMarks, SkipStopsAtTextNotReadInAnEarlierRun) {
   auto_options.auto_answer = true;
   EngineHarness reader(auto_options);
   ASSERT_EQ(RunWith(reader, {}, script).outcome, EngineOutcome::kEnded);
-  ASSERT_FALSE(FileOf(reader, "kidoku.dat").empty());
+  ASSERT_FALSE(reader.FolderFile("kidoku.dat").empty());
   EXPECT_EQ(reader.Texts().back(), "う@");
 
   // The second run skips from the first wait: through the read lines, stopping at the new one.
@@ -141,7 +135,7 @@ TEST(Logs, FeedFchkAndLchkInTheNextRun) {
   EngineHarness first;
   ASSERT_EQ(RunWith(first, {}, "*define\nlabellog\ngame\n*start\ngoto *seen\n*seen\nend\n*unseen\nend\n").outcome,
             EngineOutcome::kEnded);
-  ASSERT_FALSE(FileOf(first, "Kvanllog.dat").empty());
+  ASSERT_FALSE(first.FolderFile("Kvanllog.dat").empty());
   const std::string check =
       "*define\nlabellog\ngame\n*start\n"
       "if lchk *seen mov %1,1\nif lchk *unseen mov %2,1\nend\n*seen\nend\n*unseen\nend\n";
@@ -170,7 +164,7 @@ TEST(Environment, SettingsComeBackInTheNextRun) {
                     "menu 40018\nmenu 40016\nmenu 40007\n")
                 .outcome,
             EngineOutcome::kEnded);
-  const std::string env = FileOf(first, "envdata");
+  const std::string env = first.FolderFile("envdata");
   ByteReader r(env);
   EXPECT_EQ(r.Int(), 0);  // windowed
   EXPECT_EQ(r.Int(), 0);  // sound off

@@ -20,12 +20,6 @@ std::string SmallPicture() {
   return Bmp24(4, 2, [](int x, int y) { return x == 0 && y == 0 ? 0xFF0000u : 0x00FF00u; });
 }
 
-std::string FileOf(EngineHarness& h, const std::string& name) {
-  const auto& files = h.folder().files();
-  auto it = files.find(name);
-  return it == files.end() ? std::string() : it->second;
-}
-
 int32_t Num(EngineHarness& h, int n) { return h.engine().vars.num[static_cast<size_t>(n)]; }
 
 size_t FirstDifference(const std::string& a, const std::string& b) {
@@ -64,7 +58,7 @@ TEST(SaveFile, ByteExactForAKnownState) {
   s.lines = 12;
   s.colons = 0;
   const std::string expected = BuildSaveFile(s);
-  const std::string actual = FileOf(h, "save1.dat");
+  const std::string actual = h.FolderFile("save1.dat");
   EXPECT_EQ(actual.size(), expected.size());
   EXPECT_EQ(FirstDifference(actual, expected), expected.size()) << "first differing byte";
 }
@@ -74,7 +68,7 @@ TEST(SaveFile, SavingTwiceWithoutANewSavePointGivesTheSameFile) {
   h.Script("*define\ngame\n*start\nmov %1,3\nsavegame 1\nmov %1,4\nsaveoff\nmov %1,5\nsavegame 2\nend\n");
   ASSERT_EQ(h.Run().outcome, EngineOutcome::kEnded);
   // saveoff keeps the last save point (at "saveoff", %1 = 4) for the second file.
-  const std::string one = FileOf(h, "save1.dat"), two = FileOf(h, "save2.dat");
+  const std::string one = h.FolderFile("save1.dat"), two = h.FolderFile("save2.dat");
   ASSERT_FALSE(one.empty());
   EXPECT_NE(one, two);
   SaveData d = ReadSaveFile(two, 200, 0);
@@ -83,7 +77,7 @@ TEST(SaveFile, SavingTwiceWithoutANewSavePointGivesTheSameFile) {
   EngineHarness same;
   same.Script("*define\ngame\n*start\nmov %1,3\nsaveoff\nsavegame 1\nsavegame 2\nend\n");
   ASSERT_EQ(same.Run().outcome, EngineOutcome::kEnded);
-  EXPECT_EQ(FileOf(same, "save1.dat"), FileOf(same, "save2.dat"));
+  EXPECT_EQ(same.FolderFile("save1.dat"), same.FolderFile("save2.dat"));
 }
 
 // Saves, changes everything, loads: what the screen and the engine hold is as it was.
@@ -151,7 +145,7 @@ TEST(SaveFile, ResumesAtThePageStart) {
   std::vector<std::string> texts = h.Texts();
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[2], "一つ目@") << "the load resumed where the page began";
-  SaveData d = ReadSaveFile(FileOf(h, "save1.dat"), 200, 0);
+  SaveData d = ReadSaveFile(h.FolderFile("save1.dat"), 200, 0);
   EXPECT_EQ(d.lines, 4);
   EXPECT_EQ(d.colons, 0);
 }
@@ -168,7 +162,7 @@ TEST(SaveFile, ColonsLocateTheStatementWithinItsLine) {
       "mov %300,1:loadgame 1\n");
   RunResult r = h.Run();
   ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.message);
-  SaveData d = ReadSaveFile(FileOf(h, "save1.dat"), 200, 0);
+  SaveData d = ReadSaveFile(h.FolderFile("save1.dat"), 200, 0);
   EXPECT_EQ(d.lines, 3);
   EXPECT_EQ(d.colons, 2);
   EXPECT_EQ(Num(h, 301), 11) << "the load resumed after the second colon, not at the line start";
@@ -211,7 +205,7 @@ TEST(SaveFile, FailedWriteKeepsTheOldFileAndReportsIt) {
   h.Script("*define\ngame\n*start\nsavegame 1\ngetret %1\nend\n");
   ASSERT_EQ(h.Run().outcome, EngineOutcome::kEnded);
   EXPECT_EQ(Num(h, 1), 1);
-  EXPECT_EQ(FileOf(h, "save1.dat"), "old contents");
+  EXPECT_EQ(h.FolderFile("save1.dat"), "old contents");
   const auto names = h.EventNames();
   EXPECT_EQ(std::find(names.begin(), names.end(), "save"), names.end());
 }
@@ -282,14 +276,14 @@ TEST(SaveCommands, SaveFolderAndScreenshotFile) {
       "end\n");
   RunResult r = h.Run();
   ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.message);
-  EXPECT_FALSE(FileOf(h, "saves/save1.dat").empty());
-  const std::string ss = FileOf(h, "saves/save1.ss");
+  EXPECT_FALSE(h.FolderFile("saves/save1.dat").empty());
+  const std::string ss = h.FolderFile("saves/save1.ss");
   ASSERT_GT(ss.size(), 54u);
   EXPECT_EQ(ss.substr(0, 2), "BM");
-  const std::string shot = FileOf(h, "shot.bmp");
+  const std::string shot = h.FolderFile("shot.bmp");
   ASSERT_EQ(shot.size(), 54u + 32 * 3 * 24);
   EXPECT_EQ(static_cast<uint8_t>(shot[54 + 2]), 0xFF);  // red, averaged from red
-  EXPECT_TRUE(FileOf(h, "again.bmp").empty()) << "savescreenshot discards the picture";
+  EXPECT_TRUE(h.FolderFile("again.bmp").empty()) << "savescreenshot discards the picture";
 }
 
 // Damaged and lying files: a clear error or the defined outcome, never a crash.
@@ -381,7 +375,7 @@ TEST(SaveFile, ErrorsaveWritesSlot999) {
   EngineHarness h;
   h.Script("*define\nerrorsave\ngame\n*start\nmov %1,8\ngoto *nowhere\n");
   EXPECT_EQ(h.Run().outcome, EngineOutcome::kScriptError);
-  SaveData d = ReadSaveFile(FileOf(h, "save999.dat"), 200, 0);
+  SaveData d = ReadSaveFile(h.FolderFile("save999.dat"), 200, 0);
   EXPECT_EQ(d.nums[1], 8);
 }
 
@@ -404,7 +398,7 @@ TEST(SaveMenu, SavesAndLoadsFromTheMenuBar) {
   EXPECT_EQ(h.Texts(), (std::vector<std::string>{"一@", "二@", "一@", "二@"}));
   EXPECT_EQ(h.EventField("save", "file"), "save1.dat");
   EXPECT_EQ(h.engine().vars.num[2], 1) << "the line after the wait ran once, after the load";
-  SaveData d = ReadSaveFile(FileOf(h, "save1.dat"), 200, 0);
+  SaveData d = ReadSaveFile(h.FolderFile("save1.dat"), 200, 0);
   EXPECT_EQ(d.nums[1], 1);
 }
 

@@ -34,12 +34,6 @@ std::string Midi(int ms) {
   return "MThd" + be32(6) + std::string{0, 0, 0, 1, 1, char(0xE0)} + "MTrk" + be32(static_cast<uint32_t>(t.size())) + t;
 }
 
-std::string FileOf(EngineHarness& h, const std::string& name) {
-  const auto& files = h.folder().files();
-  auto it = files.find(name);
-  return it == files.end() ? std::string() : it->second;
-}
-
 int Count(const std::vector<std::string>& v, const std::string& s) {
   return static_cast<int>(std::count(v.begin(), v.end(), s));
 }
@@ -84,7 +78,7 @@ TEST(SavedSound, LoadingStartsAgainTheMusicTheFileNames) {
   run.Run(kSaveStopLoad);
   ASSERT_EQ(run.result.outcome, EngineOutcome::kEnded) << Utf8(run.result.message);
 
-  const SaveData saved = ReadSaveFile(FileOf(*run.h, "save1.dat"), 200, 0);
+  const SaveData saved = ReadSaveFile(run.h->FolderFile("save1.dat"), 200, 0);
   EXPECT_EQ(saved.midi_name, "song.mid");
   EXPECT_EQ(saved.midi_loop, 0);
   EXPECT_EQ(saved.cd_track, 2);
@@ -97,7 +91,7 @@ TEST(SavedSound, LoadingStartsAgainTheMusicTheFileNames) {
   EXPECT_EQ(saved.intro_name, "intro.wav");
   EXPECT_EQ(saved.loop_name, "loop.wav");
   // What the load started again is what the next save records.
-  const SaveData again = ReadSaveFile(FileOf(*run.h, "save2.dat"), 200, 0);
+  const SaveData again = ReadSaveFile(run.h->FolderFile("save2.dat"), 200, 0);
   EXPECT_EQ(again.midi_name, saved.midi_name);
   EXPECT_EQ(again.midi_loop, saved.midi_loop);
   EXPECT_EQ(again.cd_track, saved.cd_track);
@@ -134,7 +128,7 @@ TEST(SavedSound, OneShotWavesAndUnsavedMusicAreNotStartedAgain) {
       "*after\n"
       "wait 100");
   ASSERT_EQ(run.result.outcome, EngineOutcome::kEnded) << Utf8(run.result.message);
-  const SaveData saved = ReadSaveFile(FileOf(*run.h, "save1.dat"), 200, 0);
+  const SaveData saved = ReadSaveFile(run.h->FolderFile("save1.dat"), 200, 0);
   EXPECT_EQ(saved.wave_name, "w.wav");
   EXPECT_EQ(saved.wave_loop, 0);
   EXPECT_EQ(saved.music_save, 0);
@@ -180,7 +174,7 @@ TEST(SavedSettings, RmodeEffectSpeedAndButtonPictureComeBack) {
       "end\n");
   const RunResult r = h.Run();
   ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.message);
-  const SaveData saved = ReadSaveFile(FileOf(h, "save1.dat"), 200, 0);
+  const SaveData saved = ReadSaveFile(h.FolderFile("save1.dat"), 200, 0);
   EXPECT_EQ(saved.rmode, 0);
   EXPECT_EQ(saved.effect_speed, 2);
   EXPECT_EQ(saved.button_picture, "btn.bmp");
@@ -208,7 +202,7 @@ TEST(VolumeSettings, EnvdataWrittenAtExitSetsTheNextRunsMix) {
   EngineHarness first;
   first.Script("*define\ngame\n*start\nvoicevol 70\nsevol 40\nbgmvol 60\nbgmdownmode 1\nend\n");
   ASSERT_EQ(first.Run().outcome, EngineOutcome::kEnded);
-  const std::string env = FileOf(first, "envdata");
+  const std::string env = first.FolderFile("envdata");
   // Fields 8-10 and 12: attenuations of voice, effects and music, and the ducking mode.
   ByteReader r(env);
   r.Int(), r.Int(), r.Int(), r.Int(), r.Str(), r.Int(), r.Str();

@@ -38,6 +38,7 @@ RunResult EngineHarness::Run() {
   platform_ = std::make_unique<HeadlessPlatform>(options_);
   platform_->AddInput(input_events_, input_answers_);
   engine_ = std::make_unique<Engine>(*platform_, folder_);
+  engine_->exec.commands = commands_;
   return RunEngine(*engine_);
 }
 
@@ -47,6 +48,25 @@ std::vector<std::string> EngineHarness::Texts() const {
     if (ev.name == "text") out.push_back(Utf8(std::get<std::string>(ev.fields[0].value)));
   }
   return out;
+}
+
+std::string EngineHarness::EventJson(const std::string& name, int n) const {
+  for (const auto& ev : platform_->events()) {
+    if (ev.name == name && n-- == 0) return EventToJson(ev, 0);
+  }
+  return "<none>";
+}
+
+int EngineHarness::EventCount(const std::string& name) const {
+  int n = 0;
+  for (const auto& ev : platform_->events()) n += ev.name == name;
+  return n;
+}
+
+std::string EngineHarness::FolderFile(const std::string& name) const {
+  const auto& files = folder_.files();
+  auto it = files.find(name);
+  return it == files.end() ? std::string() : it->second;
 }
 
 std::vector<std::string> EngineHarness::EventNames() const {

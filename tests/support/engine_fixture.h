@@ -31,6 +31,12 @@ class EngineHarness {
   // Scripted input, in the input-file format.
   EngineHarness& Input(std::string_view input_script);
 
+  // The command registry the engine dispatches through (default: every family).
+  EngineHarness& Commands(const CommandRegistry* registry) {
+    commands_ = registry;
+    return *this;
+  }
+
   // Creates the engine and runs it to its end.
   RunResult Run();
 
@@ -44,6 +50,14 @@ class EngineHarness {
   // lists of strings joined with "\n", raw JSON as written.
 
   std::string EventField(const std::string& name, const std::string& field, int n = 0) const;
+  // The n-th event of that name as its transcript line (without the time); "<none>" if absent.
+  std::string EventJson(const std::string& name, int n = 0) const;
+  int EventCount(const std::string& name) const;
+  // Numeric and string variables after the run (strings as UTF-8).
+  int32_t Num(int n) { return engine_->vars.num[static_cast<size_t>(n)]; }
+  std::string Str(int n) { return Utf8(engine_->vars.str[static_cast<size_t>(n)]); }
+  // A file of the game folder (as the game left it); empty when there is none.
+  std::string FolderFile(const std::string& name) const;
 
  private:
   HeadlessOptions options_;
@@ -52,6 +66,7 @@ class EngineHarness {
   std::vector<std::string> input_answers_;
   std::unique_ptr<HeadlessPlatform> platform_;
   std::unique_ptr<Engine> engine_;
+  const CommandRegistry* commands_ = nullptr;
 };
 
 // Runs a script and returns the outcome; a one-line helper for tables of small scripts.

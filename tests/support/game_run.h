@@ -23,20 +23,10 @@ struct GameRun {
     if (!input.empty()) h.Input(input);
     result = h.Run();
   }
-  int32_t Num(int i) { return h.engine().vars.num[static_cast<size_t>(i)]; }
-  std::string Str(int i) { return Utf8(h.engine().vars.str[static_cast<size_t>(i)]); }
-  // The n-th event of that name as its transcript line (without the time).
-  std::string Json(const std::string& name, int n = 0) {
-    for (const auto& ev : h.platform().events()) {
-      if (ev.name == name && n-- == 0) return EventToJson(ev, 0);
-    }
-    return "<none>";
-  }
-  int Count(const std::string& name) {
-    int n = 0;
-    for (const auto& ev : h.platform().events()) n += ev.name == name;
-    return n;
-  }
+  int32_t Num(int i) { return h.Num(i); }
+  std::string Str(int i) { return h.Str(i); }
+  std::string Json(const std::string& name, int n = 0) { return h.EventJson(name, n); }
+  int Count(const std::string& name) { return h.EventCount(name); }
 
   EngineHarness h;
   RunResult result;

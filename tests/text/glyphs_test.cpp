@@ -12,6 +12,7 @@
 #include "graphics/compositor.h"
 #include "graphics/pixel_ops.h"
 #include "support/engine_fixture.h"
+#include "support/glyph_sources.h"
 #include "text/font_source.h"
 
 namespace kv::testing {
@@ -24,25 +25,6 @@ int G(uint32_t c) { return static_cast<int>(c >> 8 & 0xFF); }
 int B(uint32_t c) { return static_cast<int>(c & 0xFF); }
 
 // Draws whatever the test says at each pixel of the 3x image and counts the calls.
-class PatternSource final : public GlyphSource {
- public:
-  using Fn = std::function<uint8_t(int x, int y, uint8_t first)>;
-  explicit PatternSource(Fn fn) : fn_(std::move(fn)) {}
-  void Render(const GlyphFont& font, uint8_t first, uint8_t, const GreyImage& out) override {
-    ++count_;
-    last_font = font;
-    for (int y = 0; y < out.height; ++y) {
-      for (int x = 0; x < out.width; ++x) out.Row(y)[x] = fn_(x, y, first);
-    }
-  }
-  uint64_t RasterCount() const override { return count_; }
-  GlyphFont last_font;
-
- private:
-  Fn fn_;
-  uint64_t count_ = 0;
-};
-
 uint8_t Solid(int, int, uint8_t) { return 255; }
 
 // An engine with its screen surfaces, a synthetic glyph source and small cells.

@@ -14,6 +14,7 @@
 #include "platform/headless/headless_platform.h"
 #include "support/engine_fixture.h"
 #include "support/game_run.h"
+#include "support/glyph_sources.h"
 #include "support/picture_bytes.h"
 #include "support/wav_bytes.h"
 #include "text/backlog_state.h"
@@ -192,20 +193,12 @@ TEST(BacklogViewer, TheWindowShowsTheCurrentPageAgainAfterwards) {
 
 // --- exact pixels and buttons on a synthetic glyph source ---
 
-class SolidSource final : public GlyphSource {
- public:
-  void Render(const GlyphFont&, uint8_t, uint8_t, const GreyImage& out) override {
-    for (int y = 0; y < out.height; ++y) std::fill(out.Row(y), out.Row(y) + out.width, uint8_t{255});
-  }
-  uint64_t RasterCount() const override { return 0; }
-};
-
 struct Rig {
   ReaderHarness r;
   Engine& e = r.engine;
   Rig() {
     InitSceneSurfaces(e);
-    e.glyphs.source = std::make_unique<SolidSource>();
+    e.glyphs.source = SolidSource();
     TextWindow& t = e.text;
     t.text_x = t.text_y = 10;
     t.font_w = t.font_h = t.pitch_x = t.pitch_y = 10;

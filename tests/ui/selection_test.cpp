@@ -11,6 +11,7 @@
 #include "platform/headless/headless_platform.h"
 #include "support/engine_fixture.h"
 #include "support/game_run.h"
+#include "support/glyph_sources.h"
 #include "support/wav_bytes.h"
 #include "text/font_source.h"
 #include "ui/selection_state.h"
@@ -208,14 +209,6 @@ TEST(Selection, BadInputGivesClearErrors) {
 
 // --- exact pixels on a synthetic glyph source ---
 
-class SolidSource final : public GlyphSource {
- public:
-  void Render(const GlyphFont&, uint8_t, uint8_t, const GreyImage& out) override {
-    for (int y = 0; y < out.height; ++y) std::fill(out.Row(y), out.Row(y) + out.width, uint8_t{255});
-  }
-  uint64_t RasterCount() const override { return 0; }
-};
-
 // An engine with its surfaces, solid 10 x 10 cells, a black window and scripted input.
 struct Rig {
   ReaderHarness r;
@@ -223,7 +216,7 @@ struct Rig {
   Rig() {
     r.folder.Put("cancel.wav", WavBytes(Constant(4410, 0)));
     InitSceneSurfaces(e);
-    e.glyphs.source = std::make_unique<SolidSource>();
+    e.glyphs.source = SolidSource();
     TextWindow& t = e.text;
     t.text_x = t.text_y = 10;
     t.font_w = t.font_h = t.pitch_x = t.pitch_y = 10;

@@ -108,14 +108,6 @@ TEST(Executor, VoiceShortHandsAndTheUnderscoreForm) {
   EXPECT_EQ(h.platform().title(), "x");
 }
 
-TEST(Executor, EveryBuiltinCommandHasItsHandler) {
-  std::vector<std::string_view> missing;
-  for (std::string_view name : BuiltinVocabulary()) {
-    if (CommandRegistry::Get().Find(name) == nullptr) missing.push_back(name);
-  }
-  EXPECT_TRUE(missing.empty()) << "first built-in without a handler: " << missing.front();
-}
-
 TEST(Executor, BusyLoopsEndAtTheTimeLimit) {
   EngineHarness h({.timeout_ms = 50});
   h.Script(std::string(kHead) + "*loop\ngoto *loop\n");

@@ -1,12 +1,14 @@
-// Every built-in command name of the script language, grouped by family. A name listed here
-// but registered by no family table is missing its handler (the registry tests catch that).
-#include "script/dispatch.h"
+// The language's built-in command names, grouped by family: what the command tables must
+// register, no more and no less.
+#pragma once
 
-namespace kv {
+#include <span>
+#include <string_view>
 
-namespace {
+namespace kv::testing {
+
 // clang-format off
-constexpr std::string_view kVocabulary[] = {
+inline constexpr std::string_view kLanguageVocabulary[] = {
     // menu customisation and input dialogs
     "deletemenu", "getwindowsize", "input", "inputnum", "inputstr", "insertmenu", "killmenu",
     "menu_automode", "menu_cd_off", "menu_cd_on", "menu_click_def", "menu_click_page",
@@ -97,8 +99,5 @@ constexpr std::string_view kVocabulary[] = {
     "createdebugwindow", "debuglog",
 };
 // clang-format on
-}  // namespace
 
-std::span<const std::string_view> BuiltinVocabulary() { return kVocabulary; }
-
-}  // namespace kv
+}  // namespace kv::testing
