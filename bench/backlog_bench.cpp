@@ -12,8 +12,8 @@
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
 #include "text/backlog.h"
-#include "text/glyphs.h"
 #include "text/page_record.h"
+#include "text/window_text.h"
 
 namespace kv {
 namespace {

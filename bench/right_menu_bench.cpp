@@ -16,9 +16,9 @@
 #include "persist/persist_state.h"
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
-#include "text/glyphs.h"
 #include "text/right_menu.h"
 #include "text/right_menu_state.h"
+#include "text/window_text.h"
 
 namespace kv {
 namespace {

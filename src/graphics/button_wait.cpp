@@ -13,6 +13,7 @@
 #include "script/script_error.h"
 #include "sound/sound.h"
 #include "text/selection_state.h"
+#include "text/text_buttons.h"
 #include "text/text_display.h"
 
 namespace kv {

@@ -114,15 +114,6 @@ void cmd_exbtn(Engine& e) { DefineExtendedButton(e, false); }
 void cmd_cellcheckexbtn(Engine& e) { DefineExtendedButton(e, true); }
 void cmd_exbtn_d(Engine& e) { e.buttons->default_exbtn = ReadString(e); }
 
-void cmd_textexbtn(Engine& e) {
-  const int32_t number = ReadNumber(e);
-  ExpectComma(e);
-  const std::string text = ReadString(e);
-  for (TextButton& b : e.text.buttons) {
-    if (b.number == number) b.slot = text;
-  }
-}
-
 // A button over a `csel` choice, sized like the text it covers.
 void cmd_cselbtn(Engine& e) {
   const int32_t index = ReadNumber(e);
@@ -229,32 +220,6 @@ void cmd_tbtnwait(Engine& e) {
   e.buttons->hovered_text = e.buttons->last_text_hovered = -1;
 }
 
-void cmd_textbtnstart(Engine& e) {
-  e.text.button_start_number = ReadNumber(e);
-  e.text.next_button_number = -2000;  // the next button takes the new start number
-}
-
-void cmd_gettextbtnstr(Engine& e) {
-  const int v = ReadStrVarParam(e, msg::kMsgGettextbtnstrParam);
-  ExpectComma(e);
-  const int32_t number = ReadNumber(e);
-  std::string text;
-  for (const TextButton& b : e.text.buttons) {
-    if (b.number == number) {
-      text = b.text;
-      break;
-    }
-  }
-  e.vars.str[static_cast<size_t>(v)] = std::move(text);
-}
-
-void cmd_erasetextbtn(Engine& e) {
-  ButtonState& s = *e.buttons;
-  if (e.text.buttons.empty() || s.last_text_hovered < 0) return;
-  DrawTextButton(e, s.last_text_hovered, false);
-  if (s.hovered_text == s.last_text_hovered) s.hovered_text = -1;
-}
-
 void cmd_spstr(Engine& e) { ApplyExbtnString(e, ReadString(e)); }
 
 void cmd_isdown(Engine& e) {
@@ -274,7 +239,6 @@ const CommandEntry kButtonCommands[] = {
     {"cellcheckexbtn", cmd_cellcheckexbtn},
     {"cselbtn",        cmd_cselbtn},
     {"exbtn_d",        cmd_exbtn_d},
-    {"textexbtn",      cmd_textexbtn},
     {"delbtn",         cmd_delbtn},
     {"btncancel",      cmd_btncancel},
     {"btnarea",        cmd_btnarea},
@@ -293,9 +257,6 @@ const CommandEntry kButtonCommands[] = {
     {"textbtnwait",    cmd_textbtnwait},
     {"selectbtnwait",  cmd_selectbtnwait},
     {"tbtnwait",       cmd_tbtnwait},
-    {"textbtnstart",   cmd_textbtnstart},
-    {"gettextbtnstr",  cmd_gettextbtnstr},
-    {"erasetextbtn",   cmd_erasetextbtn},
     {"spstr",          cmd_spstr},
     {"isdown",         cmd_isdown},
 };

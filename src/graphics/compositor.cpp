@@ -8,11 +8,12 @@
 #include <cstring>
 
 #include "graphics/draw_state.h"
+#include "graphics/glyphs.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
 #include "plugin/plugin_host.h"
 #include "sound/movie_player.h"
-#include "text/glyphs.h"
+#include "text/window_text.h"
 
 namespace kv {
 
@@ -160,7 +161,7 @@ void DrawNumberDisplays(Engine& e, const Rect& clip) {
     }
     char digits[16];
     std::snprintf(digits, sizeof digits, "%3d", static_cast<int>(n.value));
-    DrawPlainText(e, e.scene.scene_buffer, clip, n.x, n.y, digits, n.char_width, n.char_height,
+    DrawPlainText(e.glyphs, e.scene.scene_buffer, clip, n.x, n.y, digits, kStartFontName, n.char_width, n.char_height,
                   static_cast<uint32_t>(n.colour));
   }
 }

@@ -23,9 +23,9 @@
 #include "sound/media_state.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
-#include "text/glyphs.h"
 #include "text/right_menu_state.h"
 #include "text/text_display.h"
+#include "text/window_text.h"
 
 namespace kv {
 

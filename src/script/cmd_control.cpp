@@ -10,7 +10,6 @@
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/script_error.h"
-#include "text/right_menu_state.h"
 #include "text/text_display.h"
 
 namespace kv {
@@ -360,15 +359,6 @@ void cmd_labelexist(Engine& e) {
   e.vars.num[static_cast<size_t>(n)] = FindLabel(e, ReadLabel(e)) ? 1 : 0;
 }
 
-void cmd_texec(Engine& e) {
-  if (e.text.textgosub_pending) FinishTexecWait(e);
-}
-
-void cmd_rgosub(Engine& e) {
-  e.text.rgosub_label = ReadLabel(e);
-  e.right_menu->action = kRightClickSubroutine;
-}
-
 void cmd_testfunc(Engine& e) {
   // The CD drive path is empty until a drive is chosen (the CD audio settings keep it).
   e.host.timer_running = false;
@@ -398,11 +388,9 @@ constexpr CommandEntry kControlCommands[] = {
     {"noreturn",   cmd_noreturn},
     {"notif",      cmd_notif},
     {"return",     cmd_return},
-    {"rgosub",     cmd_rgosub},
     {"skip",       cmd_skip},
     {"tablegoto",  cmd_tablegoto},
     {"testfunc",   cmd_testfunc},
-    {"texec",      cmd_texec},
 };
 // clang-format on
 

@@ -1,19 +1,15 @@
-// The voice short-hands of the dispatcher ("v012", "dv012", "mv012").
+// The voice short-hands: a statement "v012" plays voice\012.wav on the wave player, "dv012" on
+// sound channel 0, "mv012" voice\012.mp3 on the music player at the voice volume.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace kv {
 
 struct Engine;
 
-enum class VoicePlayer {
-  kWave,      // the wave player; the next left-button release stops it
-  kChannel0,  // sound channel 0, once
-  kMusic,     // the music player at the voice volume
-};
-
-// Starts a voice file (and records a "voice" transcript event).
-void PlayVoiceShorthand(Engine& e, VoicePlayer player, const std::string& file);
+// Plays the voice a short-hand command name stands for (and records a "voice" transcript
+// event); false, with nothing done, when the name is no short-hand.
+bool RunVoiceShorthand(Engine& e, std::string_view command);
 
 }  // namespace kv

@@ -15,11 +15,11 @@
 #include "host/window_proc.h"
 #include "script/script_error.h"
 #include "text/backlog_state.h"
-#include "text/glyphs.h"
 #include "text/page_record.h"
 #include "text/selection.h"
 #include "text/selection_state.h"
 #include "text/text_display.h"
+#include "text/window_text.h"
 
 namespace kv {
 

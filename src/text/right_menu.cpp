@@ -19,12 +19,12 @@
 #include "script/script_error.h"
 #include "sound/media_players.h"
 #include "text/backlog.h"
-#include "text/glyphs.h"
 #include "text/right_menu_state.h"
 #include "text/selection.h"
 #include "text/selection_state.h"
 #include "text/text_display.h"
 #include "text/text_layer.h"
+#include "text/window_text.h"
 
 namespace kv {
 

@@ -12,9 +12,9 @@
 #include "script/script_error.h"
 #include "sound/sound.h"
 #include "text/backlog.h"
-#include "text/glyphs.h"
 #include "text/selection_state.h"
 #include "text/text_display.h"
+#include "text/window_text.h"
 
 namespace kv {
 

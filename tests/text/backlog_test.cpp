@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "graphics/compositor.h"
+#include "graphics/font_source.h"
 #include "graphics/pixel_ops.h"
 #include "platform/headless/headless_platform.h"
 #include "support/engine_fixture.h"
@@ -17,10 +18,9 @@
 #include "support/picture_bytes.h"
 #include "support/wav_bytes.h"
 #include "text/backlog_state.h"
-#include "text/font_source.h"
-#include "text/glyphs.h"
 #include "text/page_record.h"
 #include "text/selection_state.h"
+#include "text/window_text.h"
 
 namespace kv::testing {
 namespace {
