@@ -13,7 +13,6 @@
 #include "host/engine.h"
 #include "plugin/plugin_host.h"
 #include "sound/movie_player.h"
-#include "text/window_text.h"
 
 namespace kv {
 
@@ -192,7 +191,7 @@ void InitSceneSurfaces(Engine& e) {
   MakeScreenSurface(e, s.background);
   s.background.trans_mode = trans::kCopy;
   s.background_name = "black";
-  CreateTextLayer(e);
+  CreateLayer(e.glyphs.layer, w, ScreenH(e));  // the text layer, at the screen's size
 }
 
 void ResetSceneForRestart(Engine& e) {
@@ -212,7 +211,7 @@ void ResetSceneForRestart(Engine& e) {
   s.background.trans_mode = trans::kCopy;
   s.background.name.clear();
   s.background_name = "black";
-  ClearTextLayer(e);  // a restarted game starts without the old page's text
+  ClearLayer(e.glyphs.layer);  // a restarted game starts without the old page's text
   ClearDirty(e);
   ShowWholeScreen(e);
 }

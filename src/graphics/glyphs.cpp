@@ -260,6 +260,11 @@ void CreateLayer(TextLayer& layer, int width, int height) {
   layer.coverage.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
 }
 
+void ClearLayer(TextLayer& layer) {
+  std::fill(layer.colour.bitmap.bits.begin(), layer.colour.bitmap.bits.end(), uint8_t{0});
+  std::fill(layer.coverage.begin(), layer.coverage.end(), uint8_t{0});
+}
+
 void DrawPlainText(GlyphCache& cache, SpriteImage& dst, const Rect& clip, int x, int y, std::string_view text,
                    std::string_view face, int char_w, int char_h, uint32_t rgb) {
   if (!dst.HasBitmap() || char_w <= 0) return;

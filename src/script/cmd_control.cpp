@@ -5,7 +5,6 @@
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"
-#include "host/shutdown.h"
 #include "script/dispatch.h"
 #include "script/labels.h"
 #include "script/reader.h"
@@ -366,16 +365,10 @@ void cmd_testfunc(Engine& e) {
   e.host.timer_running = true;
 }
 
-void cmd_end(Engine& e) {
-  RunPluginCleanup(e);
-  DestroyMainWindow(e);
-}
-
 // clang-format off
 constexpr CommandEntry kControlCommands[] = {
     {"break",      cmd_break},
     {"defsub",     cmd_defsub},
-    {"end",        cmd_end},
     {"for",        cmd_for},
     {"getparam",   cmd_getparam},
     {"gosub",      cmd_gosub},

@@ -8,7 +8,6 @@
 #include "host/engine.h"
 #include "script/labels.h"
 #include "script/script_error.h"
-#include "sound/voice.h"
 
 namespace kv {
 

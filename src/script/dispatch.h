@@ -46,6 +46,10 @@ std::span<const CommandEntry> PersistCommands();
 std::span<const CommandEntry> PluginCommands();
 std::span<const CommandEntry> DebugCommands();
 
+// The voice short-hands ("v012", "dv012", "mv012"; in the sound family's file): plays the voice
+// a command name stands for; false, with nothing done, when the name is no short-hand.
+bool RunVoiceShorthand(Engine& e, std::string_view command);
+
 // Every built-in command name the language has.
 std::span<const std::string_view> BuiltinVocabulary();
 

@@ -9,7 +9,6 @@
 #include "script/script_error.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
-#include "sound/voice.h"
 #include "text/selection_state.h"
 
 namespace kv {
@@ -157,6 +156,8 @@ const CommandEntry kSoundCommands[] = {
 
 std::span<const CommandEntry> SoundCommands() { return kSoundCommands; }
 
+// "v012" plays voice\012.wav on the wave player, "dv012" on sound channel 0, "mv012"
+// voice\012.mp3 on the music player at the voice volume; each is recorded as a "voice" event.
 bool RunVoiceShorthand(Engine& e, std::string_view n) {
   enum class Player { kWave, kChannel0, kMusic };
   Player player = Player::kWave;

@@ -1,6 +1,8 @@
 // Text window commands: the window's layout and look, showing and hiding it, the pen, speeds,
 // fonts, ruby, automatic waits, the text subroutines and the page's text buttons.
+#include "common/format.h"
 #include "common/messages.h"
+#include "graphics/buttons.h"
 #include "graphics/compositor.h"
 #include "graphics/effects.h"
 #include "graphics/image_loader.h"
@@ -10,6 +12,7 @@
 #include "script/script_error.h"
 #include "text/page_record.h"
 #include "text/right_menu_state.h"
+#include "text/selection_state.h"
 #include "text/text_buttons.h"
 #include "text/text_display.h"
 #include "text/window_text.h"
@@ -350,6 +353,36 @@ void cmd_erasetextbtn(Engine& e) {
   if (s.hovered_text == s.last_text_hovered) s.hovered_text = -1;
 }
 
+void cmd_tbtnwait(Engine& e) {
+  const int v = ReadNumVarParam(e, FormatMessage(msg::kMsgFirstParamIsNumVar, {"tbtnwait"}));
+  e.vars.num[static_cast<size_t>(v)] = 0;
+  e.vars.ApplyIntLimits();
+  e.text.buttons.clear();
+  e.buttons->hovered_text = e.buttons->last_text_hovered = -1;
+}
+
+// A button over a `csel` choice, sized like the text it covers.
+void cmd_cselbtn(Engine& e) {
+  const int32_t index = ReadNumber(e);
+  ButtonEntry b;
+  for (int32_t* field : {&b.number, &b.x, &b.y}) {
+    ExpectComma(e);
+    *field = ReadNumber(e);
+  }
+  const auto& texts = e.selection->csel_texts;
+  if (index < 0 || static_cast<size_t>(index) >= texts.size()) {
+    ScriptError(e, msg::kTitleError, FormatMessage(msg::kMsgNoSuchChoice, {"cselbtn", std::to_string(index)}));
+  }
+  const int64_t length = static_cast<int64_t>(texts[static_cast<size_t>(index)].size());
+  const TextWindow& t = e.text;
+  const int64_t w = t.vertical ? t.pitch_x : length * t.pitch_x / 2;
+  const int64_t h = t.vertical ? length * t.pitch_y / 2 : t.pitch_y;
+  b.width = static_cast<int32_t>(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
+  b.height = static_cast<int32_t>(std::clamp<int64_t>(h, INT32_MIN, INT32_MAX));
+  b.source_x = -1 - index;
+  AddButton(e, b);
+}
+
 // The text subroutines' ends: `texec` finishes the wait a `textgosub` routine stands in for;
 // `rgosub` names the routine a right click calls.
 void cmd_texec(Engine& e) {
@@ -370,6 +403,7 @@ const CommandEntry kTextCommands[] = {
     {"btnnowindowerase", cmd_btnnowindowerase},
     {"clickskippage",    cmd_clickskippage},
     {"clickstr",         cmd_clickstr},
+    {"cselbtn",          cmd_cselbtn},
     {"defaultfont",      cmd_defaultfont},
     {"defaultspeed",     cmd_defaultspeed},
     {"drawtext",         cmd_drawtext},
@@ -398,6 +432,7 @@ const CommandEntry kTextCommands[] = {
     {"shadedistance",    cmd_shadedistance},
     {"spfont",           cmd_spfont},
     {"tateyoko",         cmd_tateyoko},
+    {"tbtnwait",         cmd_tbtnwait},
     {"texec",            cmd_texec},
     {"textbtnstart",     cmd_textbtnstart},
     {"textclear",        cmd_textclear},

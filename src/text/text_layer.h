@@ -3,7 +3,7 @@
 // the compositor can put the page's text back after any recompose.
 #pragma once
 
-#include "graphics/glyphs.h"
+#include "graphics/glyph_cache.h"
 
 namespace kv {
 

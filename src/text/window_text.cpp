@@ -95,8 +95,6 @@ void CopySceneToDisplay(Engine& e, const Rect& area) {
 
 }  // namespace
 
-void CreateTextLayer(Engine& e) { CreateLayer(e.glyphs.layer, e.host.screen_width, e.host.screen_height); }
-
 void SelectTextFont(Engine& e) {
   // The face is found and opened here, at the start of the line, and the scratch image grown,
   // so that the first character costs no more than the others. The characters themselves read
@@ -226,11 +224,7 @@ int DrawStringWith(Engine& e, const StringGeometry& geo, std::string_view text, 
   return count;
 }
 
-void ClearTextLayer(Engine& e) {
-  TextLayer& layer = e.glyphs.layer;
-  std::fill(layer.colour.bitmap.bits.begin(), layer.colour.bitmap.bits.end(), uint8_t{0});
-  std::fill(layer.coverage.begin(), layer.coverage.end(), uint8_t{0});
-}
+void ClearTextLayer(Engine& e) { ClearLayer(e.glyphs.layer); }
 
 void DrawWindowBackground(Engine& e, const Rect& area) {
   TextWindow& t = e.text;

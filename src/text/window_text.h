@@ -46,9 +46,6 @@ StringGeometry WindowStringGeometry(const Engine& e);
 int DrawStringWith(Engine& e, const StringGeometry& geometry, std::string_view text, int& column, int& line,
                    uint32_t rgb);
 
-// Makes the text layer at the screen's size (with the scene's surfaces), cleared.
-void CreateTextLayer(Engine& e);
-
 // Clears the text layer to black and its coverage to 0.
 void ClearTextLayer(Engine& e);
 

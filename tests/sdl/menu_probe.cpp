@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     std::ifstream in(argv[1], std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::optional<CursorImage> image = ParseCursorFile(bytes);
+    const std::optional<kv::CursorImage> image = kv::ParseCursorFile(bytes);
     std::printf("cursor-file %s\n", platform.SetCursorImage(image ? &*image : nullptr, bytes) ? "shown" : "refused");
   }
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * 3 * h, 0x40);
