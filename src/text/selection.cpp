@@ -6,6 +6,7 @@
 
 #include "common/messages.h"
 #include "graphics/compositor.h"
+#include "graphics/glyphs.h"
 #include "host/engine.h"
 #include "host/window_proc.h"
 #include "input/waits.h"

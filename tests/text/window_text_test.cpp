@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "graphics/compositor.h"
+#include "graphics/glyphs.h"
 #include "graphics/pixel_ops.h"
 #include "support/engine_fixture.h"
 
