@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "archive/kva_format.h"
 #include "archive/lzss.h"
 #include "archive/spb.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
+#include "resources/resource_lookup.h"
 
 namespace kv {
 namespace {

@@ -11,8 +11,8 @@
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
-#include "text/glyphs.h"
 #include "text/page_record.h"
+#include "text/window_text.h"
 #include "ui/backlog.h"
 
 namespace kv {

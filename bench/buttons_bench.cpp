@@ -12,6 +12,7 @@
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
+#include "text/text_buttons.h"
 
 namespace kv {
 namespace {

@@ -16,7 +16,7 @@
 #include "persist/persist_state.h"
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
-#include "text/glyphs.h"
+#include "text/window_text.h"
 #include "ui/right_menu.h"
 #include "ui/right_menu_state.h"
 

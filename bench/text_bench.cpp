@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "common/sjis.h"
 #include "graphics/compositor.h"
 #include "graphics/pixel_ops.h"
-#include "common/sjis.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
 #include "script/script_error.h"
-#include "text/glyphs.h"
 #include "text/text_display.h"
+#include "text/window_text.h"
 
 namespace kv {
 namespace {

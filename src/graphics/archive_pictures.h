@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "archive/archive.h"
 #include "graphics/image_codecs.h"
+#include "resources/resource_lookup.h"
 
 namespace kv {
 

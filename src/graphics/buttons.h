@@ -1,5 +1,5 @@
-// Buttons: the table's definitions, the hit test and hover looks, the extended-button strings
-// and the button wait.
+// Buttons: the table's definitions, the hit test and looks of its entries, the extended-button
+// strings and the button wait.
 #pragma once
 
 #include <cstdint>
@@ -50,19 +50,11 @@ void ApplyExbtnString(Engine& e, std::string_view text);
 // Whether the pixel (x, y) of the picture's current cell is transparent.
 bool IsTransparentAt(const SpriteImage& picture, int x, int y);
 
-// The page's text buttons are on the screen only while the text window is.
-bool TextButtonsLive(const Engine& e);
+// The table entry under (x, y), or -1 (the page's text buttons are not in the table).
+int TableButtonAt(Engine& e, int x, int y);
 
-// The table entry under (x, y), or -1; `text_index` gets the page's text button there (-1).
-int ButtonAt(Engine& e, int x, int y, int& text_index);
-
-// Redraws the previous hovered button normal and the one under (x, y) highlighted.
-void UpdateHover(Engine& e, int x, int y);
-
-// Draws a `cselbtn` button's choice text in the selection's normal or highlight colour.
-void DrawSelectionButton(Engine& e, const ButtonEntry& b, bool active);
-
-// Redraws text button `index` of the page in its normal (false) or active look.
-void DrawTextButton(Engine& e, int index, bool active);
+// Draws table entry `index` in its normal (false) or hovered look: a picture region, a sprite
+// cell, an extended-button string. Selection buttons are text and left to the caller.
+void DrawButtonEntry(Engine& e, int index, bool active);
 
 }  // namespace kv

@@ -115,37 +115,6 @@ void cmd_exbtn(Engine& e) { DefineExtendedButton(e, false); }
 void cmd_cellcheckexbtn(Engine& e) { DefineExtendedButton(e, true); }
 void cmd_exbtn_d(Engine& e) { e.buttons->default_exbtn = ReadString(e); }
 
-void cmd_textexbtn(Engine& e) {
-  const int32_t number = ReadNumber(e);
-  ExpectComma(e);
-  const std::string text = ReadString(e);
-  for (TextButton& b : e.text.buttons) {
-    if (b.number == number) b.slot = text;
-  }
-}
-
-// A button over a `csel` choice, sized like the text it covers.
-void cmd_cselbtn(Engine& e) {
-  const int32_t index = ReadNumber(e);
-  ButtonEntry b;
-  for (int32_t* field : {&b.number, &b.x, &b.y}) {
-    ExpectComma(e);
-    *field = ReadNumber(e);
-  }
-  const auto& texts = e.selection->csel_texts;
-  if (index < 0 || static_cast<size_t>(index) >= texts.size()) {
-    ScriptError(e, msg::kTitleError, FormatMessage(msg::kMsgNoSuchChoice, {"cselbtn", std::to_string(index)}));
-  }
-  const int64_t length = static_cast<int64_t>(texts[static_cast<size_t>(index)].size());
-  const TextWindow& t = e.text;
-  const int64_t w = t.vertical ? t.pitch_x : length * t.pitch_x / 2;
-  const int64_t h = t.vertical ? length * t.pitch_y / 2 : t.pitch_y;
-  b.width = static_cast<int32_t>(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
-  b.height = static_cast<int32_t>(std::clamp<int64_t>(h, INT32_MIN, INT32_MAX));
-  b.source_x = -1 - index;
-  AddButton(e, b);
-}
-
 void cmd_delbtn(Engine& e) {
   const int32_t number = ReadNumber(e);
   ButtonState& s = *e.buttons;
@@ -223,39 +192,6 @@ void cmd_selectbtnwait(Engine& e) {
   StoreVar(e, v, ButtonWait(e, ButtonWaitMode::kSelect));
 }
 
-void cmd_tbtnwait(Engine& e) {
-  const int v = NumVar(e, "tbtnwait");
-  StoreVar(e, v, 0);
-  e.text.buttons.clear();
-  e.buttons->hovered_text = e.buttons->last_text_hovered = -1;
-}
-
-void cmd_textbtnstart(Engine& e) {
-  e.text.button_start_number = ReadNumber(e);
-  e.text.next_button_number = -2000;  // the next button takes the new start number
-}
-
-void cmd_gettextbtnstr(Engine& e) {
-  const int v = ReadStrVarParam(e, msg::kMsgGettextbtnstrParam);
-  ExpectComma(e);
-  const int32_t number = ReadNumber(e);
-  std::string text;
-  for (const TextButton& b : e.text.buttons) {
-    if (b.number == number) {
-      text = b.text;
-      break;
-    }
-  }
-  e.vars.str[static_cast<size_t>(v)] = std::move(text);
-}
-
-void cmd_erasetextbtn(Engine& e) {
-  ButtonState& s = *e.buttons;
-  if (e.text.buttons.empty() || s.last_text_hovered < 0) return;
-  DrawTextButton(e, s.last_text_hovered, false);
-  if (s.hovered_text == s.last_text_hovered) s.hovered_text = -1;
-}
-
 void cmd_spstr(Engine& e) { ApplyExbtnString(e, ReadString(e)); }
 
 void cmd_isdown(Engine& e) {
@@ -273,9 +209,7 @@ const CommandEntry kButtonCommands[] = {
     {"spbtn2",         cmd_spbtn2},
     {"exbtn",          cmd_exbtn},
     {"cellcheckexbtn", cmd_cellcheckexbtn},
-    {"cselbtn",        cmd_cselbtn},
     {"exbtn_d",        cmd_exbtn_d},
-    {"textexbtn",      cmd_textexbtn},
     {"delbtn",         cmd_delbtn},
     {"btncancel",      cmd_btncancel},
     {"btnarea",        cmd_btnarea},
@@ -293,10 +227,6 @@ const CommandEntry kButtonCommands[] = {
     {"btnwait2",       cmd_btnwait2},
     {"textbtnwait",    cmd_textbtnwait},
     {"selectbtnwait",  cmd_selectbtnwait},
-    {"tbtnwait",       cmd_tbtnwait},
-    {"textbtnstart",   cmd_textbtnstart},
-    {"gettextbtnstr",  cmd_gettextbtnstr},
-    {"erasetextbtn",   cmd_erasetextbtn},
     {"spstr",          cmd_spstr},
     {"isdown",         cmd_isdown},
 };

@@ -14,7 +14,6 @@
 #include "script/reader.h"
 #include "script/script_error.h"
 #include "sound/sound_state.h"
-#include "text/glyphs.h"
 
 namespace kv {
 
@@ -108,8 +107,6 @@ void cmd_drawsp3(Engine& e) {
   image.opacity = kept;
 }
 
-void cmd_drawtext(Engine& e) { DrawTextWindowDirect(e); }
-
 void cmd_draw(Engine& e) { ShowDisplayBuffer(e); }
 
 // Stretches a rectangle of DisplayBuffer onto a rectangle of the window (nearest pixel; a
@@ -157,7 +154,6 @@ const CommandEntry kDrawCommands[] = {
     {"drawsp",       cmd_drawsp},
     {"drawsp2",      cmd_drawsp2},
     {"drawsp3",      cmd_drawsp3},
-    {"drawtext",     cmd_drawtext},
     {"nodv",         cmd_nodv},
     {"ofscopy",      cmd_ofscpy},
     {"ofscpy",       cmd_ofscpy},

@@ -9,11 +9,11 @@
 
 #include "graphics/animation.h"
 #include "graphics/draw_state.h"
+#include "graphics/glyphs.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
 #include "plugin/plugin_host.h"
 #include "sound/movie_player.h"
-#include "text/glyphs.h"
 
 namespace kv {
 
@@ -161,7 +161,7 @@ void DrawNumberDisplays(Engine& e, const Rect& clip) {
     }
     char digits[16];
     std::snprintf(digits, sizeof digits, "%3d", static_cast<int>(n.value));
-    DrawPlainText(e, e.scene.scene_buffer, clip, n.x, n.y, digits, n.char_width, n.char_height,
+    DrawPlainText(e.glyphs, e.scene.scene_buffer, clip, n.x, n.y, digits, kStartFontName, n.char_width, n.char_height,
                   static_cast<uint32_t>(n.colour));
   }
 }
@@ -192,7 +192,7 @@ void InitSceneSurfaces(Engine& e) {
   MakeScreenSurface(e, s.background);
   s.background.trans_mode = trans::kCopy;
   s.background_name = "black";
-  CreateTextLayer(e);
+  CreateLayer(e.glyphs.layer, w, ScreenH(e));  // the text layer, at the screen's size
 }
 
 void ResetSceneForRestart(Engine& e) {
@@ -212,7 +212,7 @@ void ResetSceneForRestart(Engine& e) {
   s.background.trans_mode = trans::kCopy;
   s.background.name.clear();
   s.background_name = "black";
-  ClearTextLayer(e);  // a restarted game starts without the old page's text
+  ClearLayer(e.glyphs.layer);  // a restarted game starts without the old page's text
   ClearDirty(e);
   ShowWholeScreen(e);
 }

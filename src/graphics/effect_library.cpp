@@ -13,7 +13,7 @@
 #include "host/engine.h"
 #include "input/message_pump.h"
 #include "kestrovan/effect_library.h"
-#include "plugin/dll_cache.h"
+#include "resources/dll_cache.h"
 #include "script/script_error.h"
 
 namespace kv {

@@ -9,7 +9,7 @@
 #include "graphics/archive_pictures.h"
 #include "graphics/image_codecs.h"
 #include "host/engine.h"
-#include "plugin/decoder_plugins.h"
+#include "resources/decoder_plugins.h"
 #include "script/script_error.h"
 
 namespace kv {
@@ -115,7 +115,7 @@ void LoadFileBytes(Engine& e, SpriteImage& image, const std::string& name, const
   } else if (ext == "spb") {
     if (bytes) DecodeSpbPicture(*bytes, decoded);
   } else if (auto library = PluginForExtension(e.archive.image_plugins.items(), ext)) {
-    DecodePictureFileWithPlugin(e, *library, name, bytes, decoded);
+    if (auto bmp = PictureFileWithPlugin(e, *library, name, bytes)) DecodeBmp(*bmp, decoded);
   } else {
     if (!SilentMissing(e)) ScriptError(e, msg::kTitleLoadError, FormatMessage(msg::kMsgCannotOpenFile, {name}));
     return;
@@ -159,7 +159,7 @@ bool LoadFromKvaArchives(Engine& e, SpriteImage& image, const std::string& name)
   if (auto library = PluginForExtension(e.archive.image_plugins.items(), ext3)) {
     DecodedPicture decoded;
     const std::vector<uint8_t> stored = ArchivedBytes(*hit, hit->stored_length);
-    DecodeArchivedPictureWithPlugin(e, *library, stored, decoded);
+    if (auto bmp = ArchivedPictureWithPlugin(e, *library, stored)) DecodeBmp(*bmp, decoded);
     Install(image, decoded, false);
     return true;
   }

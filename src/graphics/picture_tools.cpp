@@ -11,6 +11,7 @@
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "graphics/compositor.h"
+#include "graphics/glyphs.h"
 #include "graphics/image_codecs.h"
 #include "graphics/image_loader.h"
 #include "graphics/offscreen.h"
@@ -18,7 +19,6 @@
 #include "graphics/save_bmp.h"
 #include "host/engine.h"
 #include "script/reader.h"
-#include "text/font_source.h"
 
 namespace kv {
 
@@ -102,9 +102,8 @@ void BwToAlpha(Engine& e, std::string_view tool, bool white_given, bool trim) {
 std::vector<uint8_t> CharacterCoverage(Engine& e, const GlyphFont& font, uint8_t first, uint8_t second) {
   const int w = font.cell_w, h = font.cell_h, sw = 3 * w, sh = 3 * h;
   std::vector<uint8_t> scratch(static_cast<size_t>(sw) * static_cast<size_t>(sh), 0);
-  if (!e.glyphs.source) e.glyphs.source = MakeFreeTypeGlyphSource();
   GreyImage image{sw, sh, scratch.data()};
-  e.glyphs.source->Render(font, first, second, image);
+  GlyphSourceOf(e.glyphs).Render(font, first, second, image);
   std::vector<uint8_t> cover(static_cast<size_t>(w) * static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {

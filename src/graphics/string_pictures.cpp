@@ -8,11 +8,11 @@
 
 #include "common/format.h"
 #include "common/messages.h"
+#include "graphics/glyphs.h"
 #include "graphics/image_loader.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
 #include "script/script_error.h"
-#include "text/glyphs.h"
 
 namespace kv {
 
@@ -128,12 +128,12 @@ void DrawTagString(Engine& e, const Canvas& c, std::string_view text, const TagL
     if (sized) {
       if (t.style == 0) {
         const GlyphFont font{std::string(t.face), t.cw, t.ch, t.bold, false};
-        if (const CoverageCell* cell = GlyphCoverage(e, font, t.bold, first, second)) {
+        if (const CoverageCell* cell = GlyphCoverage(e.glyphs, font, t.bold, first, second)) {
           BlendCoverage(c, *cell, pen, 0, rgb, t.shadow);
         }
       } else {
         const GlyphFont font{std::string(t.face), t.cw, t.ch, t.bold, false};
-        if (const CoverageCell* cell = GlyphCoverage(e, font, false, first, second)) {
+        if (const CoverageCell* cell = GlyphCoverage(e.glyphs, font, false, first, second)) {
           if (t.style == 2) {
             for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{2, 1}, std::pair{1, 2}}) {
               DrawHard(c, *cell, pen + dx, dy, 0);
@@ -321,7 +321,7 @@ class PageLayout {
   }
 
   void Character(uint8_t first, uint8_t second) {
-    if (const CoverageCell* cell = GlyphCoverage(e_, font_, t_.bold != 0, first, second)) {
+    if (const CoverageCell* cell = GlyphCoverage(e_.glyphs, font_, t_.bold != 0, first, second)) {
       BlendCoverage(c_, *cell, x_, y_, rgb_, shadow_);
     }
     if (t_.vertical) {
@@ -377,7 +377,7 @@ class PageLayout {
       const auto second = i + 1 < bytes ? static_cast<uint8_t>(ruby[static_cast<size_t>(i) + 1]) : uint8_t{0};
       const int64_t gx = t_.vertical ? x + t_.font_w : x + k * slot + centre;
       const int64_t gy = t_.vertical ? y + k * slot + centre : y - rh;
-      if (const CoverageCell* cell = GlyphCoverage(e_, font, false, first, second)) {
+      if (const CoverageCell* cell = GlyphCoverage(e_.glyphs, font, false, first, second)) {
         BlendCoverage(c_, *cell, gx, gy, rgb_, shadow);
       }
     }

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string_view>
 
-#include "archive/archive_state.h"
 #include "graphics/scene.h"
 #include "host/game_files.h"
 #include "host/host_state.h"
 #include "input/wait_state.h"
 #include "platform/platform.h"
-#include "plugin/dll_cache.h"
+#include "resources/archive_state.h"
+#include "resources/dll_cache.h"
 #include "script/call_stack.h"
 #include "script/csv_state.h"
 #include "script/executor.h"

@@ -3,17 +3,18 @@
 #include <exception>
 #include <iterator>
 
-#include "archive/archive.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "debug/trace.h"
 #include "graphics/compositor.h"
 #include "graphics/effects.h"
 #include "host/engine.h"
+#include "host/error_report.h"
 #include "host/main_menu.h"
 #include "host/shutdown.h"
 #include "persist/global_files.h"
 #include "persist/persist_state.h"
+#include "resources/resource_lookup.h"
 #include "script/dispatch.h"
 #include "script/labels.h"
 #include "script/loader.h"
@@ -187,6 +188,7 @@ RunResult RunEngine(Engine& e) {
       e.host.define_reset_cycle = true;
     }
   } catch (const ScriptErrorRaised& err) {
+    ReportScriptError(e, err);
     result.outcome = EngineOutcome::kScriptError;
     result.title = err.title;
     result.message = err.message;

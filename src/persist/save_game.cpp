@@ -22,8 +22,8 @@
 #include "sound/media_state.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
-#include "text/glyphs.h"
 #include "text/text_display.h"
+#include "text/window_text.h"
 #include "ui/right_menu_state.h"
 #include "ui/waits.h"
 

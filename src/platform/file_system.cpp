@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -236,5 +237,39 @@ std::optional<FileTime> MemoryFileSystem::ModifiedTime(const std::string& path) 
 }
 
 bool MemoryFileSystem::RemoveFile(const std::string& path) { return files_.erase(path) != 0; }
+
+bool WriteTemporaryFile(const fs::path& path, std::string_view data) {
+  fs::path part = path;
+  part += ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(part, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(part, path, ec);
+  if (ec) {
+    fs::remove(part, ec);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> TakeTemporaryFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const bool read = !in.bad();
+  in.close();
+  std::error_code ec;
+  fs::remove(path, ec);
+  if (!read) return std::nullopt;
+  return bytes;
+}
 
 }  // namespace kv

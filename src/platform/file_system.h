@@ -128,4 +128,15 @@ class MemoryFileSystem final : public FileSystem {
   bool writable_ = true;
 };
 
+// Files the engine writes for itself in the temporary folder (resources copied out for loaders
+// that take a path, copies handed to plug-ins and to the dynamic loader). Written beside and
+// renamed into place, so that no reader ever sees half a file and a copy already open (a
+// loaded library) is not truncated under its reader; not synced, since they do not outlive
+// the run. False when the file could not be written whole; nothing is left then.
+bool WriteTemporaryFile(const std::filesystem::path& path, std::string_view data);
+
+// Reads a file that a plug-in wrote into the temporary folder, and removes it. nullopt when it
+// is not there or cannot be read.
+std::optional<std::string> TakeTemporaryFile(const std::filesystem::path& path);
+
 }  // namespace kv

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/cursor_image.h"
+
 namespace kv {
 
 // An inclusive rectangle of a frame, lines counted from the top.
@@ -277,10 +279,11 @@ class Platform {
   // The mouse position in client coordinates.
   virtual void GetMousePosition(int& x, int& y) { x = y = 0; }
   virtual void WarpMouse(int x, int y) { (void)x, (void)y; }
-  // Shows the cursor of a Windows .cur or .ani file over the client area; false when the bytes
-  // are not a cursor the backend can show (the system arrow stays).
-  virtual bool SetCursorImage(std::span<const uint8_t> file) {
-    (void)file;
+  // Shows a cursor over the client area: `image` is the engine's reading of the Windows .cur or
+  // .ani file `file` (null when it read none); false when the backend cannot show it (the
+  // system arrow stays).
+  virtual bool SetCursorImage(const CursorImage* image, std::span<const uint8_t> file) {
+    (void)image, (void)file;
     return false;
   }
   // The system arrow again.

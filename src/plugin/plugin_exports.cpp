@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/archive.h"
 #include "graphics/image_loader.h"
 #include "graphics/offscreen.h"
 #include "graphics/pixel_ops.h"
 #include "input/message_pump.h"
 #include "plugin/plugin_host.h"
+#include "resources/resource_lookup.h"
 
 namespace kv {
 

@@ -2,10 +2,10 @@
 // registration lists.
 #include <string>
 
-#include "archive/archive.h"
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"
+#include "resources/resource_lookup.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/script_error.h"

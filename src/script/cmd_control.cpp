@@ -5,7 +5,6 @@
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"
-#include "host/shutdown.h"
 #include "script/dispatch.h"
 #include "script/labels.h"
 #include "script/reader.h"
@@ -360,15 +359,6 @@ void cmd_labelexist(Engine& e) {
   e.vars.num[static_cast<size_t>(n)] = FindLabel(e, ReadLabel(e)) ? 1 : 0;
 }
 
-void cmd_texec(Engine& e) {
-  if (e.text.textgosub_pending) FinishTexecWait(e);
-}
-
-void cmd_rgosub(Engine& e) {
-  e.text.rgosub_label = ReadLabel(e);
-  e.right_menu->action = kRightClickSubroutine;
-}
-
 void cmd_testfunc(Engine& e) {
   // The CD drive path is empty until a drive is chosen (the CD audio settings keep it).
   e.host.timer_running = false;
@@ -376,16 +366,10 @@ void cmd_testfunc(Engine& e) {
   e.host.timer_running = true;
 }
 
-void cmd_end(Engine& e) {
-  RunPluginCleanup(e);
-  DestroyMainWindow(e);
-}
-
 // clang-format off
 constexpr CommandEntry kControlCommands[] = {
     {"break",      cmd_break},
     {"defsub",     cmd_defsub},
-    {"end",        cmd_end},
     {"for",        cmd_for},
     {"getparam",   cmd_getparam},
     {"gosub",      cmd_gosub},
@@ -398,11 +382,9 @@ constexpr CommandEntry kControlCommands[] = {
     {"noreturn",   cmd_noreturn},
     {"notif",      cmd_notif},
     {"return",     cmd_return},
-    {"rgosub",     cmd_rgosub},
     {"skip",       cmd_skip},
     {"tablegoto",  cmd_tablegoto},
     {"testfunc",   cmd_testfunc},
-    {"texec",      cmd_texec},
 };
 // clang-format on
 

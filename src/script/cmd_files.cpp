@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "archive/archive.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"
+#include "resources/resource_lookup.h"
 #include "script/csv_state.h"
 #include "script/dispatch.h"
 #include "script/reader.h"

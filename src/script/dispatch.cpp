@@ -8,7 +8,6 @@
 #include "host/engine.h"
 #include "script/labels.h"
 #include "script/script_error.h"
-#include "sound/voice.h"
 
 namespace kv {
 
@@ -126,15 +125,7 @@ void DispatchCommand(Engine& e) {
     return;
   }
   std::string_view n(name, static_cast<size_t>(length));
-  if (n.size() >= 1 && n[0] == 'v') {
-    PlayVoiceShorthand(e, VoicePlayer::kWave, "voice\\" + std::string(n.substr(1)) + ".wav");
-  } else if (n.size() >= 2 && n[0] == 'd' && n[1] == 'v') {
-    PlayVoiceShorthand(e, VoicePlayer::kChannel0, "voice\\" + std::string(n.substr(2)) + ".wav");
-  } else if (n.size() >= 2 && n[0] == 'm' && n[1] == 'v') {
-    PlayVoiceShorthand(e, VoicePlayer::kMusic, "voice\\" + std::string(n.substr(2)) + ".mp3");
-  } else {
-    ScriptError(e, msg::kTitleSyntaxError, FormatMessage(msg::kMsgUnknownCommand, {n}));
-  }
+  if (!RunVoiceShorthand(e, n)) ScriptError(e, msg::kTitleSyntaxError, FormatMessage(msg::kMsgUnknownCommand, {n}));
 }
 
 }  // namespace kv

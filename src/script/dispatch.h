@@ -49,6 +49,11 @@ std::span<const CommandEntry> DebugCommands();
 // Every command family, in registration order: the one list of the built-in vocabulary.
 std::span<const std::span<const CommandEntry>> CommandFamilies();
 
+// The voice short-hands ("v012", "dv012", "mv012"; in the sound family's file): plays the voice
+// a command name stands for; false, with nothing done, when the name is no short-hand.
+bool RunVoiceShorthand(Engine& e, std::string_view command);
+
+
 // The command families' names, each mapped to its handler, with O(1) lookups by the hash
 // ReadToken computes. A name no family registers is not found (DispatchCommand then tries the
 // voice short-hands and reports an unknown command).

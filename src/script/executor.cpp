@@ -1,7 +1,6 @@
 // The executor loop: statement kinds, traps, read marks and text-line assembly.
 #include "script/executor.h"
 
-#include "archive/archive.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"
@@ -9,6 +8,7 @@
 #include "host/engine.h"
 #include "persist/persist_state.h"
 #include "persist/save_game.h"
+#include "resources/resource_lookup.h"
 #include "script/dispatch.h"
 #include "script/labels.h"
 #include "script/reader.h"

@@ -1,12 +1,10 @@
-// Composing and reporting script errors.
+// Composing script errors and raising them.
 #include "script/script_error.h"
 
 #include <array>
 
 #include "common/sjis.h"
 #include "host/engine.h"
-#include "host/shutdown.h"
-#include "persist/save_game.h"
 
 namespace kv {
 
@@ -85,15 +83,7 @@ void ScriptError(Engine& e, std::string_view title, std::string_view message) {
   ScriptErrorRaised err;
   err.title = std::string(title);
   err.message = std::string(message);
-  e.platform.ReleaseInstanceLock();
-  e.host.instance_locked = false;
-  if (e.modes.errorsave) {
-    e.modes.errorsave_requested = true;
-    SaveGame(e, 999);
-  }
   err.report = ComposeErrorReport(e, message);
-  RunPluginCleanup(e);
-  e.platform.ShowMessageBox(title, err.report, MessageBoxButtons::kOk, MessageBoxIcon::kError);
   throw err;
 }
 

@@ -1,5 +1,5 @@
 // The single error path of the script engine. ScriptError composes the report (message, file
-// and line, the marked context lines), shows it and unwinds to the top of the engine, which
+// and line, the marked context lines) and unwinds to the top of the engine, which shows it and
 // ends the run; nothing deep inside calls exit().
 #pragma once
 
@@ -32,7 +32,7 @@ struct EngineStalled : std::exception {
   const char* what() const noexcept override { return "engine stalled"; }
 };
 
-// Reports a script error and never returns.
+// Raises a script error with its report; never returns.
 [[noreturn]] void ScriptError(Engine& e, std::string_view title, std::string_view message);
 
 // "%d.txt line:%d" style location of a byte offset, and the marked context before it.

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "archive/archive.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "host/engine.h"
+#include "resources/resource_lookup.h"
 #include "script/script_error.h"
 #include "sound/media_files.h"
 #include "sound/media_players.h"

@@ -1,11 +1,11 @@
 // Sound channels, the wave player and the audio output.
 #include <algorithm>
 
-#include "archive/archive.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "host/engine.h"
-#include "plugin/decoder_plugins.h"
+#include "resources/decoder_plugins.h"
+#include "resources/resource_lookup.h"
 #include "script/script_error.h"
 #include "sound/decoder.h"
 #include "sound/media_players.h"

@@ -1,4 +1,6 @@
-// Sound channels, the wave player and volumes.
+// Sound channels, the wave player, volumes, the interface voices and the voice short-hands.
+#include <initializer_list>
+
 #include "common/format.h"
 #include "common/messages.h"
 #include "host/engine.h"
@@ -7,6 +9,7 @@
 #include "script/script_error.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
+#include "text/selection_state.h"
 
 namespace kv {
 
@@ -97,9 +100,36 @@ void cmd_waveloop(Engine& e) {
 
 void cmd_wavestop(Engine& e) { StopWave(e); }
 
+// The voices of selections, of the right-click menu and of click waits (file names; an empty
+// one: none).
+void ReadVoices(Engine& e, std::initializer_list<std::string*> voices) {
+  bool first = true;
+  for (std::string* v : voices) {
+    if (!first) ExpectComma(e);
+    first = false;
+    *v = ReadString(e);
+  }
+}
+
+void cmd_selectvoice(Engine& e) {
+  InterfaceVoices& v = e.selection->voices;
+  ReadVoices(e, {&v.select_open, &v.select_move, &v.select_decide});
+}
+
+void cmd_menuselectvoice(Engine& e) {
+  InterfaceVoices& v = e.selection->voices;
+  ReadVoices(e, {&v.menu_open, &v.menu_cancel, &v.menu_move, &v.menu_decide, &v.menu_warn, &v.menu_yes, &v.menu_no});
+}
+
+void cmd_clickvoice(Engine& e) {
+  InterfaceVoices& v = e.selection->voices;
+  ReadVoices(e, {&v.click_voice_click, &v.click_voice_page});
+}
+
 // clang-format off
 const CommandEntry kSoundCommands[] = {
     {"chvol",         cmd_chvol},
+    {"clickvoice", cmd_clickvoice},
     {"defsevol",      SetEffectVolume},
     {"defvoicevol",   SetVoiceVolume},
     {"dsound",        cmd_dsound},
@@ -111,6 +141,8 @@ const CommandEntry kSoundCommands[] = {
     {"dwavestop",     cmd_dwavestop},
     {"getsevol",      cmd_getsevol},
     {"getvoicevol",   cmd_getvoicevol},
+    {"menuselectvoice", cmd_menuselectvoice},
+    {"selectvoice", cmd_selectvoice},
     {"sevol",         SetEffectVolume},
     {"voicevol",      SetVoiceVolume},
     {"voltest",       cmd_voltest},
@@ -123,5 +155,36 @@ const CommandEntry kSoundCommands[] = {
 }  // namespace
 
 std::span<const CommandEntry> SoundCommands() { return kSoundCommands; }
+
+// "v012" plays voice\012.wav on the wave player, "dv012" on sound channel 0, "mv012"
+// voice\012.mp3 on the music player at the voice volume; each is recorded as a "voice" event.
+bool RunVoiceShorthand(Engine& e, std::string_view n) {
+  enum class Player { kWave, kChannel0, kMusic };
+  Player player = Player::kWave;
+  std::string file;
+  if (n.size() >= 1 && n[0] == 'v') {
+    file = "voice\\" + std::string(n.substr(1)) + ".wav";
+  } else if (n.size() >= 2 && n[0] == 'd' && n[1] == 'v') {
+    player = Player::kChannel0;
+    file = "voice\\" + std::string(n.substr(2)) + ".wav";
+  } else if (n.size() >= 2 && n[0] == 'm' && n[1] == 'v') {
+    player = Player::kMusic;
+    file = "voice\\" + std::string(n.substr(2)) + ".mp3";
+  } else {
+    return false;
+  }
+  const char* name = player == Player::kWave ? "wave" : player == Player::kChannel0 ? "channel0" : "music";
+  e.platform.Observe({"voice", {{"player", std::string(name)}, {"file", file}}});
+  switch (player) {
+    case Player::kWave:
+      PlayWave(e, file, false);
+      // The wave player's voice stops at the next left-button release.
+      e.input.voice_click_stop = true;
+      break;
+    case Player::kChannel0: LoadAndPlayChannel(e, 0, file, false, true); break;
+    case Player::kMusic: PlayVoiceAsMusic(e, file); break;
+  }
+  return true;
+}
 
 }  // namespace kv

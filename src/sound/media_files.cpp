@@ -1,10 +1,10 @@
 // Looking up the players' files.
 #include "sound/media_files.h"
 
-#include "archive/archive.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "host/engine.h"
+#include "resources/resource_lookup.h"
 #include "script/script_error.h"
 
 namespace kv {

@@ -2,7 +2,7 @@
 #include "sound/media_players.h"
 
 #include "host/engine.h"
-#include "plugin/decoder_plugins.h"
+#include "resources/decoder_plugins.h"
 #include "sound/media_files.h"
 #include "sound/media_state.h"
 #include "sound/midi_stream.h"

@@ -1,6 +1,8 @@
 // Text window commands: the window's layout and look, showing and hiding it, the pen, speeds,
-// fonts, ruby, automatic waits and the text subroutines.
+// fonts, ruby, automatic waits, the text subroutines and the page's text buttons.
+#include "common/format.h"
 #include "common/messages.h"
+#include "graphics/buttons.h"
 #include "graphics/compositor.h"
 #include "graphics/effects.h"
 #include "graphics/image_loader.h"
@@ -8,9 +10,12 @@
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/script_error.h"
-#include "text/glyphs.h"
 #include "text/page_record.h"
+#include "text/right_menu_state.h"
+#include "text/selection_state.h"
+#include "text/text_buttons.h"
 #include "text/text_display.h"
+#include "text/window_text.h"
 
 namespace kv {
 
@@ -312,18 +317,102 @@ void cmd_getcursorpos(Engine& e) {
   StorePair(e, msg::kMsgGetcursorposArgs, x, y);
 }
 
+// The page's text buttons: their numbers, strings and extended-button strings.
+void cmd_textexbtn(Engine& e) {
+  const int32_t number = ReadNumber(e);
+  ExpectComma(e);
+  const std::string text = ReadString(e);
+  for (TextButton& b : e.text.buttons) {
+    if (b.number == number) b.slot = text;
+  }
+}
+
+void cmd_textbtnstart(Engine& e) {
+  e.text.button_start_number = ReadNumber(e);
+  e.text.next_button_number = -2000;  // the next button takes the new start number
+}
+
+void cmd_gettextbtnstr(Engine& e) {
+  const int v = ReadStrVarParam(e, msg::kMsgGettextbtnstrParam);
+  ExpectComma(e);
+  const int32_t number = ReadNumber(e);
+  std::string text;
+  for (const TextButton& b : e.text.buttons) {
+    if (b.number == number) {
+      text = b.text;
+      break;
+    }
+  }
+  e.vars.str[static_cast<size_t>(v)] = std::move(text);
+}
+
+void cmd_erasetextbtn(Engine& e) {
+  ButtonState& s = *e.buttons;
+  if (e.text.buttons.empty() || s.last_text_hovered < 0) return;
+  DrawTextButton(e, s.last_text_hovered, false);
+  if (s.hovered_text == s.last_text_hovered) s.hovered_text = -1;
+}
+
+void cmd_tbtnwait(Engine& e) {
+  const int v = ReadNumVarParam(e, FormatMessage(msg::kMsgFirstParamIsNumVar, {"tbtnwait"}));
+  e.vars.num[static_cast<size_t>(v)] = 0;
+  e.vars.ApplyIntLimits();
+  e.text.buttons.clear();
+  e.buttons->hovered_text = e.buttons->last_text_hovered = -1;
+}
+
+// A button over a `csel` choice, sized like the text it covers.
+void cmd_cselbtn(Engine& e) {
+  const int32_t index = ReadNumber(e);
+  ButtonEntry b;
+  for (int32_t* field : {&b.number, &b.x, &b.y}) {
+    ExpectComma(e);
+    *field = ReadNumber(e);
+  }
+  const auto& texts = e.selection->csel_texts;
+  if (index < 0 || static_cast<size_t>(index) >= texts.size()) {
+    ScriptError(e, msg::kTitleError, FormatMessage(msg::kMsgNoSuchChoice, {"cselbtn", std::to_string(index)}));
+  }
+  const int64_t length = static_cast<int64_t>(texts[static_cast<size_t>(index)].size());
+  const TextWindow& t = e.text;
+  const int64_t w = t.vertical ? t.pitch_x : length * t.pitch_x / 2;
+  const int64_t h = t.vertical ? length * t.pitch_y / 2 : t.pitch_y;
+  b.width = static_cast<int32_t>(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
+  b.height = static_cast<int32_t>(std::clamp<int64_t>(h, INT32_MIN, INT32_MAX));
+  b.source_x = -1 - index;
+  AddButton(e, b);
+}
+
+// The text subroutines' ends: `texec` finishes the wait a `textgosub` routine stands in for;
+// `rgosub` names the routine a right click calls.
+void cmd_texec(Engine& e) {
+  if (e.text.textgosub_pending) FinishTexecWait(e);
+}
+
+void cmd_rgosub(Engine& e) {
+  e.text.rgosub_label = ReadLabel(e);
+  e.right_menu->action = kRightClickSubroutine;
+}
+
+// Draws the window background and the page's text straight onto the display.
+void cmd_drawtext(Engine& e) { DrawTextWindowDirect(e); }
+
 // clang-format off
 const CommandEntry kTextCommands[] = {
     {"br",               cmd_br},
     {"btnnowindowerase", cmd_btnnowindowerase},
     {"clickskippage",    cmd_clickskippage},
     {"clickstr",         cmd_clickstr},
+    {"cselbtn",          cmd_cselbtn},
     {"defaultfont",      cmd_defaultfont},
     {"defaultspeed",     cmd_defaultspeed},
+    {"drawtext",         cmd_drawtext},
+    {"erasetextbtn",     cmd_erasetextbtn},
     {"erasetextwindow",  cmd_erasetextwindow},
     {"font",             cmd_font},
     {"getcursorpos",     cmd_getcursorpos},
     {"getnextline",      cmd_getnextline},
+    {"gettextbtnstr",    cmd_gettextbtnstr},
     {"indent",           cmd_indent},
     {"linepage",         cmd_linepage},
     {"linepage2",        cmd_linepage2},
@@ -332,6 +421,7 @@ const CommandEntry kTextCommands[] = {
     {"noteraseman",      cmd_noteraseman},
     {"pretextgosub",     cmd_pretextgosub},
     {"puttext",          cmd_puttext},
+    {"rgosub",           cmd_rgosub},
     {"rubyoff",          cmd_rubyoff},
     {"rubyon",           cmd_rubyon},
     {"setfont",          cmd_font},
@@ -342,7 +432,11 @@ const CommandEntry kTextCommands[] = {
     {"shadedistance",    cmd_shadedistance},
     {"spfont",           cmd_spfont},
     {"tateyoko",         cmd_tateyoko},
+    {"tbtnwait",         cmd_tbtnwait},
+    {"texec",            cmd_texec},
+    {"textbtnstart",     cmd_textbtnstart},
     {"textclear",        cmd_textclear},
+    {"textexbtn",        cmd_textexbtn},
     {"textgosub",        cmd_textgosub},
     {"texthide",         cmd_texthide},
     {"textmode",         cmd_textmode},

@@ -15,9 +15,9 @@
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/script_error.h"
-#include "text/glyphs.h"
 #include "text/line_breaking.h"
 #include "text/page_record.h"
+#include "text/window_text.h"
 #include "ui/waits.h"
 
 namespace kv {

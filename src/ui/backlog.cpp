@@ -16,9 +16,9 @@
 #include "input/modal_loop.h"
 #include "script/script_error.h"
 #include "text/backlog_state.h"
-#include "text/glyphs.h"
 #include "text/page_record.h"
 #include "text/text_display.h"
+#include "text/window_text.h"
 #include "ui/selection.h"
 #include "ui/selection_state.h"
 

@@ -14,6 +14,7 @@
 #include "script/executor.h"
 #include "script/script_error.h"
 #include "sound/sound.h"
+#include "text/text_buttons.h"
 #include "text/text_display.h"
 #include "ui/selection_state.h"
 #include "ui/waits.h"

@@ -2,14 +2,15 @@
 // and auto mode, the wait cursors and the key-report switches of the button waits.
 #include <string>
 
-#include "archive/archive.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "graphics/compositor.h"
+#include "graphics/cursor_file.h"
 #include "host/engine.h"
 #include "input/message_pump.h"
 #include "input/modal_loop.h"
 #include "persist/global_files.h"
+#include "resources/resource_lookup.h"
 #include "script/dispatch.h"
 #include "script/labels.h"
 #include "script/reader.h"
@@ -144,8 +145,10 @@ void cmd_mousecursor(Engine& e) {
   if (!bytes) bytes = ReadResource(e, name);
   if (!bytes) ScriptError(e, msg::kTitleError, msg::kMsgCursorFileMissing);
   const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+  const std::span<const uint8_t> file(data, bytes->size());
+  const std::optional<CursorImage> image = ParseCursorFile(file);
   // A file the platform cannot show as a cursor leaves the arrow.
-  e.host.custom_cursor = e.platform.SetCursorImage(std::span<const uint8_t>(data, bytes->size()));
+  e.host.custom_cursor = e.platform.SetCursorImage(image ? &*image : nullptr, file);
 }
 
 void SetCursor(Engine& e, bool relative) {

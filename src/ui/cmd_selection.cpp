@@ -1,6 +1,6 @@
 // Selection commands: `select`, `selgosub`, `selnum`, the custom-selection hand-over (`csel`,
-// `cselgoto`, `getcselnum`, `getcselstr`) and the colours and voices of selections, the
-// right-click menu and click waits.
+// `cselgoto`, `getcselnum`, `getcselstr`) and the colours of selections and the right-click
+// menu.
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"
@@ -208,42 +208,15 @@ void cmd_menuselectcolor(Engine& e) {
   s.menu_off = off;
 }
 
-void ReadVoices(Engine& e, std::initializer_list<std::string*> voices) {
-  bool first = true;
-  for (std::string* v : voices) {
-    if (!first) ExpectComma(e);
-    first = false;
-    *v = ReadString(e);
-  }
-}
-
-void cmd_selectvoice(Engine& e) {
-  InterfaceVoices& v = e.selection->voices;
-  ReadVoices(e, {&v.select_open, &v.select_move, &v.select_decide});
-}
-
-void cmd_menuselectvoice(Engine& e) {
-  InterfaceVoices& v = e.selection->voices;
-  ReadVoices(e, {&v.menu_open, &v.menu_cancel, &v.menu_move, &v.menu_decide, &v.menu_warn, &v.menu_yes, &v.menu_no});
-}
-
-void cmd_clickvoice(Engine& e) {
-  InterfaceVoices& v = e.selection->voices;
-  ReadVoices(e, {&v.click_voice_click, &v.click_voice_page});
-}
-
 // clang-format off
 const CommandEntry kSelectionCommands[] = {
-    {"clickvoice",      cmd_clickvoice},
     {"csel",            cmd_csel},
     {"cselgoto",        cmd_cselgoto},
     {"getcselnum",      cmd_getcselnum},
     {"getcselstr",      cmd_getcselstr},
     {"menuselectcolor", cmd_menuselectcolor},
-    {"menuselectvoice", cmd_menuselectvoice},
     {"select",          cmd_select},
     {"selectcolor",     cmd_selectcolor},
-    {"selectvoice",     cmd_selectvoice},
     {"selgosub",        cmd_selgosub},
     {"selnum",          cmd_selnum},
 };

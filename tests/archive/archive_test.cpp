@@ -1,8 +1,6 @@
 // Archives in running games: the archive commands, lookup before the game (scan) and during
 // it (index), archive order and folders, leading bytes, damaged indexes, simple archives of
 // `arc`, ExtractResource, KVAGetFile, and packed archives loading back byte for byte.
-#include "archive/archive.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "archive/kva_format.h"
 #include "archive/lzss.h"
 #include "archive/pack.h"
+#include "resources/resource_lookup.h"
 #include "support/engine_fixture.h"
 
 namespace kv::testing {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/archive.h"
 #include "archive/kva_format.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/headless/headless_platform.h"
+#include "resources/resource_lookup.h"
 #include "script/loader.h"
 #include "script/script_error.h"
 

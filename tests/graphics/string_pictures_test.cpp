@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "graphics/compositor.h"
+#include "graphics/font_source.h"
 #include "graphics/image_loader.h"
 #include "script/dispatch.h"
 #include "script/executor.h"
 #include "support/engine_fixture.h"
 #include "support/glyph_sources.h"
-#include "text/font_source.h"
-#include "text/glyphs.h"
+#include "text/window_text.h"
 #include "ui/selection.h"
 
 namespace kv::testing {

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/sjis.h"
+#include "graphics/cursor_file.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     std::ifstream in(argv[1], std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::printf("cursor-file %s\n", platform.SetCursorImage(bytes) ? "shown" : "refused");
+    const std::optional<kv::CursorImage> image = kv::ParseCursorFile(bytes);
+    std::printf("cursor-file %s\n", platform.SetCursorImage(image ? &*image : nullptr, bytes) ? "shown" : "refused");
   }
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * 3 * h, 0x40);
   platform.Present({pixels.data(), w, h, w * 3, {}});

@@ -200,10 +200,12 @@ TEST_F(SdlBackendTest, AltReleaseReachesTheGameAndHighlightsTheBar) {
 }
 
 // (The display-less driver has no cursors at all; the X server run shows a real one.)
-TEST_F(SdlBackendTest, BytesThatAreNoCursorLeaveTheArrow) {
+TEST_F(SdlBackendTest, FilesThatAreNoCursorLeaveTheArrow) {
   const std::vector<uint8_t> junk = {0, 0, 2, 0, 1, 0, 1, 2, 3};
-  EXPECT_FALSE(platform->SetCursorImage(junk));
-  EXPECT_FALSE(platform->SetCursorImage({}));
+  EXPECT_FALSE(platform->SetCursorImage(nullptr, junk));
+  EXPECT_FALSE(platform->SetCursorImage(nullptr, {}));
+  const CursorImage no_frames;
+  EXPECT_FALSE(platform->SetCursorImage(&no_frames, junk));
   EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
 }
 

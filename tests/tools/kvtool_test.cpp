@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "archive/bmp24.h"
 #include "archive/kva_format.h"
+#include "resources/resource_lookup.h"
 #include "script/loader.h"
 #include "support/engine_fixture.h"
 

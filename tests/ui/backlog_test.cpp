@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "graphics/compositor.h"
+#include "graphics/font_source.h"
 #include "graphics/pixel_ops.h"
 #include "platform/headless/headless_platform.h"
 #include "support/engine_fixture.h"
@@ -18,9 +19,8 @@
 #include "support/picture_bytes.h"
 #include "support/wav_bytes.h"
 #include "text/backlog_state.h"
-#include "text/font_source.h"
-#include "text/glyphs.h"
 #include "text/page_record.h"
+#include "text/window_text.h"
 #include "ui/selection_state.h"
 
 namespace kv::testing {

@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "graphics/compositor.h"
+#include "graphics/font_source.h"
 #include "graphics/pixel_ops.h"
 #include "platform/headless/headless_platform.h"
 #include "support/engine_fixture.h"
 #include "support/game_run.h"
 #include "support/glyph_sources.h"
 #include "support/wav_bytes.h"
-#include "text/font_source.h"
 #include "ui/selection_state.h"
 
 namespace kv::testing {

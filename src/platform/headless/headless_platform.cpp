@@ -364,8 +364,9 @@ void HeadlessPlatform::WarpMouse(int x, int y) {
   Observe({"warpmouse", {{"x", int64_t{x}}, {"y", int64_t{y}}}});
 }
 
-bool HeadlessPlatform::SetCursorImage(std::span<const uint8_t> file) {
-  // Windows cursor files (.cur, .ani) start with a reserved zero word or "RIFF".
+bool HeadlessPlatform::SetCursorImage(const CursorImage*, std::span<const uint8_t> file) {
+  // Windows cursor files (.cur, .ani) start with a reserved zero word or "RIFF"; the frames are
+  // not drawn here, so a file is taken by its start alone.
   const bool cur = file.size() >= 6 && file[0] == 0 && file[1] == 0 && file[2] == 2 && file[3] == 0;
   const bool ani =
       file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0 && std::memcmp(file.data() + 8, "ACON", 4) == 0;

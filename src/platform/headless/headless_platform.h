@@ -89,7 +89,7 @@ class HeadlessPlatform final : public Platform {
   void MinimizeWindow() override;
   void GetMousePosition(int& x, int& y) override;
   void WarpMouse(int x, int y) override;
-  bool SetCursorImage(std::span<const uint8_t> file) override;
+  bool SetCursorImage(const CursorImage* image, std::span<const uint8_t> file) override;
   void ResetCursorImage() override;
 
   bool PollEvent(InputEvent& event) override;

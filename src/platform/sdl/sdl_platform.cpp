@@ -416,16 +416,16 @@ void SdlPlatform::FreeCursors() {
   cursor_file_.clear();
 }
 
-bool SdlPlatform::SetCursorImage(std::span<const uint8_t> file) {
+bool SdlPlatform::SetCursorImage(const CursorImage* decoded, std::span<const uint8_t> file) {
   // The engine sets its cursor again on every mouse message: the same bytes need no new parse.
   if (!cursors_.empty() && file.size() == cursor_file_.size() &&
       std::equal(file.begin(), file.end(), cursor_file_.begin())) {
     return true;
   }
   FreeCursors();
-  std::optional<CursorImage> image = ParseCursorFile(file);
-  if (!image) return false;
-  for (CursorFrame& f : image->frames) {
+  if (decoded == nullptr || decoded->frames.empty() || decoded->steps.empty()) return false;
+  CursorImage image = *decoded;
+  for (CursorFrame& f : image.frames) {
     SDL_Surface* surface =
         SDL_CreateRGBSurfaceWithFormatFrom(f.rgba.data(), f.width, f.height, 32, f.width * 4, SDL_PIXELFORMAT_RGBA32);
     SDL_Cursor* cursor = surface == nullptr ? nullptr : SDL_CreateColorCursor(surface, f.hotspot_x, f.hotspot_y);
@@ -436,7 +436,7 @@ bool SdlPlatform::SetCursorImage(std::span<const uint8_t> file) {
     }
     cursors_.push_back(cursor);
   }
-  cursor_image_ = std::move(*image);
+  cursor_image_ = std::move(image);
   cursor_file_.assign(file.begin(), file.end());
   cursor_step_ = 0;
   cursor_step_start_ms_ = SDL_GetTicks();

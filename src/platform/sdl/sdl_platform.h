@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cursor_file.h"
+#include "platform/cursor_image.h"
 #include "platform/platform.h"
 #include "platform/process_helpers.h"
 #include "platform/sdl/menu_bar.h"
@@ -55,7 +55,7 @@ class SdlPlatform final : public Platform {
 
   void GetMousePosition(int& x, int& y) override;
   void WarpMouse(int x, int y) override;
-  bool SetCursorImage(std::span<const uint8_t> file) override;
+  bool SetCursorImage(const CursorImage* image, std::span<const uint8_t> file) override;
   void ResetCursorImage() override;
 
   bool PollEvent(InputEvent& event) override;

@@ -1,11 +1,11 @@
 // DllCache: script library names to shared libraries of the game folder.
-#include "plugin/dll_cache.h"
+#include "resources/dll_cache.h"
 
-#include <fstream>
 #include <vector>
 
 #include "common/sjis.h"
 #include "host/engine.h"
+#include "platform/file_system.h"
 
 namespace kv {
 
@@ -53,15 +53,7 @@ std::optional<std::filesystem::path> LoadablePath(Engine& e, const std::string& 
   std::filesystem::path copy = folder / flat;
   // Written beside and renamed into place: a copy made earlier may be loaded (mapped) already,
   // under another script name for the same file, and must not be truncated under it.
-  std::filesystem::path part = copy;
-  part += ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-    if (!out) return std::nullopt;
-  }
-  std::filesystem::rename(part, copy, ec);
-  if (ec) return std::nullopt;
+  if (!WriteTemporaryFile(copy, *bytes)) return std::nullopt;
   return copy;
 }
 

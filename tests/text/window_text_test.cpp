@@ -1,7 +1,6 @@
-// The glyph renderer on a synthetic 3x glyph source, so that every expected pixel is worked out
-// here from the filter weights and products divided by 255 (rounded down); then the FreeType
-// source with the installed IPA fonts.
-#include "text/glyphs.h"
+// The text window's glyphs on a synthetic 3x glyph source, so that every expected pixel is
+// worked out here from the filter weights and products divided by 255 (rounded down).
+#include "text/window_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +9,10 @@
 #include <limits>
 
 #include "graphics/compositor.h"
+#include "graphics/glyphs.h"
 #include "graphics/pixel_ops.h"
 #include "support/engine_fixture.h"
 #include "support/glyph_sources.h"
-#include "text/font_source.h"
 
 namespace kv::testing {
 namespace {
@@ -482,81 +481,6 @@ TEST(DrawRuby, ShadowQuartersThePixelRightOfStrongCoverage) {
   EXPECT_EQ(rig.Display(101, 44), 0xFFFFFFu);
   EXPECT_EQ(rig.Display(102, 44), Rgb(c1, c1, c1));
   EXPECT_EQ(rig.Display(103, 44), 0xC8C8C8u);
-}
-
-// --- the FreeType source and the installed IPA fonts ---
-
-TEST(FontFaces, WindowsJapaneseFacesMapToTheIpaFacesOfTheSameKind) {
-  struct Case {
-    const char* face;
-    const char* family;
-  };
-  const Case cases[] = {{"ＭＳ ゴシック", "IPAGothic"},   {"ＭＳ 明朝", "IPAMincho"},
-                        {"ＭＳ Ｐゴシック", "IPAGothic"}, {"ＭＳ Ｐ明朝", "IPAMincho"},
-                        {"@ＭＳ ゴシック", "IPAGothic"},  {"ms gothic", "IPAGothic"},
-                        {"DejaVu Sans", "DejaVu Sans"}};
-  for (const Case& c : cases) EXPECT_EQ(MapFaceName(Sjis(c.face)), c.family) << c.face;
-
-  const std::string gothic = FontFileFor(Sjis("ＭＳ ゴシック"));
-  const std::string mincho = FontFileFor(Sjis("ＭＳ 明朝"));
-  EXPECT_TRUE(gothic.find("ipag") != std::string::npos || gothic.find("gothic") != std::string::npos) << gothic;
-  EXPECT_TRUE(mincho.find("ipam") != std::string::npos || mincho.find("mincho") != std::string::npos) << mincho;
-  EXPECT_EQ(FontFileFor("No Such Face At All"), FontFileFor(Sjis("ＭＳ ゴシック")));
-}
-
-// The coverage of one character drawn by the real font, white on black at (0, 0).
-struct InkBox {
-  int ink = 0, full = 0, left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
-};
-InkBox RealGlyph(bool bold, bool vertical, uint8_t first, uint8_t second, int w = 26, int h = 26) {
-  ReaderHarness h_;
-  Engine& e = h_.engine;
-  InitSceneSurfaces(e);
-  e.text.font_w = w, e.text.font_h = h, e.text.bold = bold ? 1 : 0, e.text.shadow = 0, e.text.vertical = vertical;
-  SelectTextFont(e);
-  DrawGlyph(e, 0, 0, first, second, TextColour::FromRgb(0xFFFFFF));
-  InkBox box;
-  for (int y = 0; y < h + 4; ++y) {
-    for (int x = 0; x < w + 4; ++x) {
-      const int l = e.glyphs.layer.coverage[static_cast<size_t>(y) * 640 + x];
-      if (l == 0) continue;
-      EXPECT_LT(x, w);
-      EXPECT_LT(y, h);
-      ++box.ink;
-      box.full += l == 255;
-      box.left = std::min(box.left, x), box.right = std::max(box.right, x);
-      box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
-    }
-  }
-  return box;
-}
-
-TEST(FreeTypeGlyphs, HiraganaAHasPlausibleCoverageInItsCell) {
-  const InkBox a = RealGlyph(false, false, 0x82, 0xA0);  // "あ"
-  EXPECT_GT(a.ink, 26 * 26 / 8);
-  EXPECT_LT(a.ink, 26 * 26 * 3 / 4);
-  EXPECT_GT(a.full, 10);                // solid strokes inside
-  EXPECT_GT(a.right - a.left, 26 / 2);  // spans most of the cell
-  EXPECT_GT(a.bottom - a.top, 26 / 2);
-  EXPECT_GE(a.left, 0);
-  const InkBox bold = RealGlyph(true, false, 0x82, 0xA0);
-  EXPECT_GT(bold.ink, a.ink);
-}
-
-TEST(FreeTypeGlyphs, TwoHalfWidthCharactersShareOneCellAndVerticalTextTurnsTheLongVowelMark) {
-  const InkBox left = RealGlyph(false, false, 'I', ' ');
-  EXPECT_GT(left.ink, 0);
-  EXPECT_LT(left.right, 13);  // the first half of the cell
-  const InkBox pair = RealGlyph(false, false, 'I', 'I');
-  EXPECT_GT(pair.right, 13);
-  const InkBox kana = RealGlyph(false, false, 0xB1, 0xB2);  // half-width katakana "ｱｲ"
-  EXPECT_GT(kana.ink, 0);
-  EXPECT_GT(kana.right, 13);
-
-  const InkBox across = RealGlyph(false, false, 0x81, 0x5B);  // "ー"
-  const InkBox down = RealGlyph(false, true, 0x81, 0x5B);
-  EXPECT_GT(across.right - across.left, across.bottom - across.top);
-  EXPECT_GT(down.bottom - down.top, down.right - down.left);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Reading .cur and .ani cursor files into RGBA frames.
-#include "platform/cursor_file.h"
+#include "graphics/cursor_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Cursor files made byte by byte: .cur images of each depth with their AND masks, PNG images,
 // the choice among several images, .ani animations with rates and frame orders, and files that
 // are cut short or lie about their sizes.
-#include "platform/cursor_file.h"
+#include "graphics/cursor_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,19 @@
-// Archive lookup, the index, extraction and the simple archives of "kvanunarc.dll".
-#include "archive/archive.h"
+// Resource lookup: which archive holds a name (the scan and the index), extraction, and the
+// simple archives of "kvanunarc.dll".
+#include "resources/resource_lookup.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"
-#include "plugin/decoder_plugins.h"
+#include "platform/file_system.h"
+#include "resources/decoder_plugins.h"
+#include "resources/resource_name.h"
 #include "script/script_error.h"
 
 namespace kv {
@@ -25,20 +27,6 @@ std::string ToBackslashes(std::string_view name) {
   std::string out(name);
   std::replace(out.begin(), out.end(), '/', '\\');
   return out;
-}
-
-// The part of a name after its last "\" or "/", stepping over double-byte characters (whose
-// second byte can be 0x5C).
-std::string_view LastComponent(std::string_view name) {
-  size_t start = 0;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (IsSjisLeadByte(name[i]) && i + 1 < name.size()) {
-      ++i;
-    } else if (name[i] == '\\' || name[i] == '/') {
-      start = i + 1;
-    }
-  }
-  return name.substr(start);
 }
 
 // A temporary file may only be named by a plain file name: nothing that would land outside
@@ -198,14 +186,6 @@ std::optional<Fetched> Fetch(Engine& e, const std::string& name) {
   return std::nullopt;
 }
 
-bool WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
 std::string ArchiveFileName(std::string_view folder, int number) {
@@ -311,8 +291,9 @@ bool ExtractResource(Engine& e, std::string& path) {
   if (!fetched) return false;
   if (!IsPlainFileName(fetched->file_name)) CannotOpen(e, name);
   const std::filesystem::path target = e.platform.TempFolder() / fetched->file_name;
-  if (!WriteWholeFile(target, fetched->bytes)) {
-    // Half a file would be taken for the resource by the next loader.
+  const std::string_view data(reinterpret_cast<const char*>(fetched->bytes.data()), fetched->bytes.size());
+  if (!WriteTemporaryFile(target, data)) {
+    // An older copy would be taken for the resource by the next loader.
     std::error_code ec;
     std::filesystem::remove(target, ec);
     CannotOpen(e, name);

@@ -4,6 +4,7 @@
 // warned about there once and makes the call fail here, never the engine.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,20 +14,20 @@
 namespace kv {
 
 struct Engine;
-struct DecodedPicture;
 
 // The library of the first registration "library|extension" of `list` whose extension equals
 // `extension` (both lower-case); nullopt when none does.
 std::optional<std::string> PluginForExtension(std::span<const std::string> list, std::string_view extension);
 
 // GetPicture on a game file: the file `name` (a loose file of the game, or else `bytes`, the
-// contents of a resource that is only in an archive). False leaves `out` without a bitmap.
-bool DecodePictureFileWithPlugin(Engine& e, std::string_view library, std::string_view name,
-                                 const std::optional<std::string>& bytes, DecodedPicture& out);
+// contents of a resource that is only in an archive). The picture comes back as the bytes of a
+// BMP file for the picture decoder to check and read; nullopt when the plug-in gave none.
+std::optional<std::string> PictureFileWithPlugin(Engine& e, std::string_view library, std::string_view name,
+                                                 const std::optional<std::string>& bytes);
 
-// GetPicture on an archive entry's stored bytes.
-bool DecodeArchivedPictureWithPlugin(Engine& e, std::string_view library, std::span<const uint8_t> stored,
-                                     DecodedPicture& out);
+// GetPicture on an archive entry's stored bytes; the result as above.
+std::optional<std::string> ArchivedPictureWithPlugin(Engine& e, std::string_view library,
+                                                     std::span<const uint8_t> stored);
 
 // An archive unpacker's copy of `name` ("\" separators) from the archive file of the `arc`
 // registration "archive|library": its bytes, or nullopt when the archive, the library or the

@@ -1,4 +1,4 @@
-// Message boxes and starting other programs.
+// Message boxes, starting other programs and ending the engine.
 //
 // Programs and documents are started as separate processes with an argument vector, never
 // through a shell, so nothing in a script's text is taken as a shell command. How a started
@@ -169,8 +169,15 @@ void cmd_winexec(Engine& e) {
            {});
 }
 
+// `end`: the plug-ins clean up and the main window goes, as when the player closes it.
+void cmd_end(Engine& e) {
+  RunPluginCleanup(e);
+  DestroyMainWindow(e);
+}
+
 // clang-format off
 constexpr CommandEntry kSystemCommands[] = {
+    {"end",         cmd_end},
     {"mesbox",      cmd_mesbox},
     {"okcancelbox", cmd_okcancelbox},
     {"shell",       cmd_shell},

@@ -1,17 +1,16 @@
 // Picture, archive and sound plug-ins.
-#include "plugin/decoder_plugins.h"
+#include "resources/decoder_plugins.h"
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "graphics/image_codecs.h"
 #include "host/engine.h"
 #include "kestrovan/decoder_plugin.h"
+#include "platform/file_system.h"
 #include "plugin/plugin_host.h"
+#include "resources/resource_name.h"
 
 namespace kv {
 
@@ -22,11 +21,6 @@ constexpr int64_t kMaxPluginPictureBytes = int64_t{256} << 20;
 // The records have the Windows layouts plug-in authors port from.
 static_assert(sizeof(KvanBitmapInfoHeader) == 40);
 static_assert(offsetof(KvanFileInfo, position) == 8 && sizeof(KvanFileInfo) == 428);
-
-std::string_view LastComponent(std::string_view name) {
-  const size_t cut = name.find_last_of("\\/");
-  return cut == std::string_view::npos ? name : name.substr(cut + 1);
-}
 
 // A path a plug-in can open for a game file: the file itself when the game folder is on disk,
 // else a copy of its bytes in the temporary folder, removed again when this goes away.
@@ -47,14 +41,7 @@ class PluginInputFile {
     const std::filesystem::path copy =
         e.platform.TempFolder() /
         ("plugin-input-" + std::to_string(++e.plugins->temp_files) + "-" + std::string(LastComponent(name)));
-    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-    out.write(data->data(), static_cast<std::streamsize>(data->size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(copy, ec);
-      return;
-    }
+    if (!WriteTemporaryFile(copy, *data)) return;
     path_ = copy.string();
     copy_ = copy;
   }
@@ -92,24 +79,25 @@ void PutU32(std::string& s, uint32_t v) {
   PutU16(s, v >> 16);
 }
 
-// The plug-in's header, palette and rows as a BMP file, handed to the BMP decoder, which
-// checks every field against the data before it allocates.
-bool InstallPluginPicture(const PictureBlocks& blocks, DecodedPicture& out) {
-  if (blocks.info == nullptr || blocks.bits == nullptr) return false;
+// The plug-in's header, palette and rows as a BMP file, for the BMP decoder, which checks every
+// field against the data (and the picture's size against the loader's limits) before it
+// allocates.
+std::optional<std::string> PluginPictureAsBmp(const PictureBlocks& blocks) {
+  if (blocks.info == nullptr || blocks.bits == nullptr) return std::nullopt;
   KvanBitmapInfoHeader header;
   std::memcpy(&header, blocks.info, sizeof header);
   const int64_t width = header.width;
   const int64_t height = header.height < 0 ? -int64_t{header.height} : int64_t{header.height};
   const int bits = header.bit_count;
-  if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-  if (header.compression != 0) return false;
+  if (width <= 0 || height <= 0) return std::nullopt;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return std::nullopt;
+  if (header.compression != 0) return std::nullopt;
   uint32_t palette = header.colours_used;
   if (bits <= 8 && (palette == 0 || palette > (1u << bits))) palette = 1u << bits;
   if (bits > 8) palette = 0;
   const int64_t stride = (width * bits + 31) / 32 * 4;
   const int64_t image = stride * height;
-  if (image > kMaxPluginPictureBytes) return false;
+  if (image > kMaxPluginPictureBytes) return std::nullopt;
 
   std::string file;
   const uint32_t pixel_offset = 14 + 40 + palette * 4;
@@ -124,30 +112,18 @@ bool InstallPluginPicture(const PictureBlocks& blocks, DecodedPicture& out) {
   file.append(reinterpret_cast<const char*>(&header), sizeof header);
   file.append(static_cast<const char*>(blocks.info) + sizeof header, palette * 4);
   file.append(static_cast<const char*>(blocks.bits), static_cast<size_t>(image));
-  return DecodeBmp(file, out);
+  return file;
 }
 
-bool CallGetPicture(Engine& e, std::string_view library, const char* source, long length, unsigned flag,
-                    DecodedPicture& out) {
+std::optional<std::string> CallGetPicture(Engine& e, std::string_view library, const char* source, long length,
+                                          unsigned flag) {
   auto get_picture = reinterpret_cast<KvanGetPictureFn>(e.libraries.Function(e, library, "GetPicture"));
-  if (get_picture == nullptr) return false;
+  if (get_picture == nullptr) return std::nullopt;
   PictureBlocks blocks;
   const int result =
       CallPlugin(e, [&] { return get_picture(source, length, flag, &blocks.info, &blocks.bits, nullptr, 0); });
-  return result == 0 && InstallPluginPicture(blocks, out);
-}
-
-// Reads a file the plug-in wrote, and removes it.
-std::optional<std::vector<uint8_t>> TakeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const bool read = !in.bad();
-  in.close();
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  if (!read) return std::nullopt;
-  return bytes;
+  if (result != 0) return std::nullopt;
+  return PluginPictureAsBmp(blocks);
 }
 
 std::string AsciiLower(std::string_view s) {
@@ -188,18 +164,18 @@ std::optional<std::string> PluginForExtension(std::span<const std::string> list,
   return std::nullopt;
 }
 
-bool DecodePictureFileWithPlugin(Engine& e, std::string_view library, std::string_view name,
-                                 const std::optional<std::string>& bytes, DecodedPicture& out) {
-  if (e.libraries.Function(e, library, "GetPicture") == nullptr) return false;
+std::optional<std::string> PictureFileWithPlugin(Engine& e, std::string_view library, std::string_view name,
+                                                 const std::optional<std::string>& bytes) {
+  if (e.libraries.Function(e, library, "GetPicture") == nullptr) return std::nullopt;
   PluginInputFile input(e, name, bytes);
-  if (!input.ok()) return false;
-  return CallGetPicture(e, library, input.path().c_str(), 0, KVAN_PICTURE_FILE, out);
+  if (!input.ok()) return std::nullopt;
+  return CallGetPicture(e, library, input.path().c_str(), 0, KVAN_PICTURE_FILE);
 }
 
-bool DecodeArchivedPictureWithPlugin(Engine& e, std::string_view library, std::span<const uint8_t> stored,
-                                     DecodedPicture& out) {
+std::optional<std::string> ArchivedPictureWithPlugin(Engine& e, std::string_view library,
+                                                     std::span<const uint8_t> stored) {
   return CallGetPicture(e, library, reinterpret_cast<const char*>(stored.data()), static_cast<long>(stored.size()),
-                        KVAN_PICTURE_ARCHIVE, out);
+                        KVAN_PICTURE_ARCHIVE);
 }
 
 std::optional<std::vector<uint8_t>> FetchWithArchivePlugin(Engine& e, std::string_view archive,
@@ -230,7 +206,9 @@ std::optional<std::vector<uint8_t>> FetchWithArchivePlugin(Engine& e, std::strin
   });
   std::optional<std::vector<uint8_t>> bytes;
   if (written == 0) {
-    if (auto output = WrittenFile(folder, own)) bytes = TakeFile(*output);
+    if (auto output = WrittenFile(folder, own)) {
+      if (auto taken = TakeTemporaryFile(*output)) bytes.emplace(taken->begin(), taken->end());
+    }
   }
   std::filesystem::remove_all(folder, ec);
   return bytes;
@@ -249,9 +227,9 @@ std::optional<std::string> ConvertSoundWithPlugin(Engine& e, std::string_view li
   const std::string output_text = output.string();
   const int result =
       CallPlugin(e, [&] { return expand(input.path().c_str(), input.path().c_str(), output_text.c_str()); });
-  auto converted = TakeFile(output);
+  auto converted = TakeTemporaryFile(output);
   if (result != 0 || !converted) return std::nullopt;
-  return std::string(converted->begin(), converted->end());
+  return converted;
 }
 
 }  // namespace kv

@@ -1,4 +1,5 @@
-// Definition-block and mode commands.
+// Start-up commands of the definition block: the game starts, the caption, the version lines
+// and the modes.
 #include "host/engine.h"
 #include "host/main_menu.h"
 #include "plugin/plugin_host.h"

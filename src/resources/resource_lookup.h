@@ -32,8 +32,8 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/archive_state.h"
 #include "archive/spb.h"
+#include "resources/archive_state.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
 // FreeType glyphs found through fontconfig, drawn the way the text renderer expects them: white
 // on black, at three times the cell, the full-width advance filling the cell's width and the
 // font's ascent plus descent its height.
-#include "text/font_source.h"
+#include "graphics/font_source.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

@@ -1,6 +1,5 @@
-// Glyph rendering and the text layer: characters drawn from a 3x-size glyph image through a
-// 3x3 coverage filter, blended in the text colour with an optional shadow, and kept in the
-// text layer so that the compositor can put the page's text back after any recompose.
+// The text window's characters: drawn with the window's font, colour and shadow into
+// DisplayBuffer and kept in the text layer, which the compositor puts back after any recompose.
 #pragma once
 
 #include <cstdint>
@@ -47,9 +46,6 @@ StringGeometry WindowStringGeometry(const Engine& e);
 int DrawStringWith(Engine& e, const StringGeometry& geometry, std::string_view text, int& column, int& line,
                    uint32_t rgb);
 
-// Makes the text layer at the screen's size (with the scene's surfaces), cleared.
-void CreateTextLayer(Engine& e);
-
 // Clears the text layer to black and its coverage to 0.
 void ClearTextLayer(Engine& e);
 
@@ -59,18 +55,5 @@ void ComposeTextLayer(Engine& e, const Rect& area);
 
 // Draws the window background and the stored text straight into DisplayBuffer (`drawtext`).
 void DrawTextWindowDirect(Engine& e);
-
-// Draws single-byte text (number displays) into `dst` within `clip`: each character `char_w` by
-// `char_h` in the start font, blended in the colour by its coverage, without shadow or layer.
-void DrawPlainText(Engine& e, SpriteImage& dst, const Rect& clip, int x, int y, std::string_view text, int char_w,
-                   int char_h, uint32_t rgb);
-
-// The coverage cell of one character at the font's cell size (cached): drawn at three times
-// the size, a second time one scratch pixel to the right with `double_strike`, and filtered.
-// Null for a cell beyond any screen's size or not above 0.
-const CoverageCell* GlyphCoverage(Engine& e, const GlyphFont& font, bool double_strike, uint8_t first, uint8_t second);
-
-// Multiplies each pixel of `area` of `image` by the colour (channel c <- MulTable[colour_c][c]).
-void TintRectangle(SpriteImage& image, const Rect& area, uint32_t rgb);
 
 }  // namespace kv
