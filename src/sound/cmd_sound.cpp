@@ -9,7 +9,7 @@
 #include "script/script_error.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
-#include "text/selection_state.h"
+#include "ui/selection_state.h"
 
 namespace kv {
 

@@ -5,7 +5,7 @@
 #include "graphics/buttons.h"
 #include "graphics/compositor.h"
 #include "host/engine.h"
-#include "text/selection_state.h"
+#include "ui/selection_state.h"
 #include "text/window_text.h"
 
 namespace kv {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "text/glyphs.h"
+#include "graphics/font_source.h"
 
 namespace kv::testing {
 
