@@ -312,7 +312,7 @@ bool IsTransparentAt(const SpriteImage& p, int x, int y) {
   }
 }
 
-bool TextButtonsLive(const Engine& e) { return e.text.window_shown && e.scene.window_in_scene; }
+bool TextButtonsLive(const Engine& e) { return e.text.window_shown && e.text.window_in_scene; }
 
 int ButtonAt(Engine& e, int x, int y, int& text_index) {
   ButtonState& s = *e.buttons;
