@@ -38,7 +38,7 @@ struct BacklogScene {
     t.win_y2 = 599;
     t.max_pages = kPages;
     SelectTextFont(e);
-    e.scene.window_in_scene = true;
+    e.text.window_in_scene = true;
     Compose(e, nullptr);
     std::vector<std::string> pages;
     for (int p = 0; p < kPages; ++p) pages.push_back(Page(p));

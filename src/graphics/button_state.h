@@ -10,6 +10,9 @@
 
 namespace kv {
 
+struct Engine;
+class SaveIo;
+
 constexpr int kMaxButtons = 511;
 
 enum class ButtonKind { kPicture, kSprite, kExtended, kSelection };
@@ -58,5 +61,14 @@ struct ButtonState {
   int last_text_hovered = -1;  // for `erasetextbtn`
   int clicked_text = -1;       // the text button the last wait returned (index)
 };
+
+// What a save file holds of the buttons: the picture of their hovered looks.
+struct ButtonsRecord {
+  std::string button_picture;
+};
+
+void Sync(ButtonState& b, ButtonsRecord& saved, const SaveIo& io);
+// After a load: the button picture loaded again.
+void RebuildButtonsAfterLoad(Engine& e, const ButtonsRecord& saved);
 
 }  // namespace kv

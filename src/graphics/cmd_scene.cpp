@@ -174,15 +174,15 @@ void cmd_bgalia(Engine& e) {
 void cmd_print(Engine& e) { PlayEffectParam(e); }
 
 void cmd_windoweffect(Engine& e) {
-  Scene& s = e.scene;
-  s.window_effect = ReadNumber(e);
-  if (s.window_effect != 1 && NextIsComma(e)) {
+  TextWindow& t = e.text;
+  t.window_effect = ReadNumber(e);
+  if (t.window_effect != 1 && NextIsComma(e)) {
     ExpectComma(e);
-    s.window_effect_duration = ReadNumber(e);
+    t.window_effect_duration = ReadNumber(e);
     // The mask picture of the mask wipes, or the library of type 99.
-    if ((s.window_effect == 15 || s.window_effect == 18 || s.window_effect == 99) && NextIsComma(e)) {
+    if ((t.window_effect == 15 || t.window_effect == 18 || t.window_effect == 99) && NextIsComma(e)) {
       ExpectComma(e);
-      s.window_effect_mask = ReadString(e);
+      t.window_effect_mask = ReadString(e);
     }
   }
 }

@@ -28,8 +28,8 @@ void MakeScreenSurface(Engine& e, SpriteImage& image) {
 }
 
 bool SpritesDrawn(const Engine& e) { return !e.scene.all_sprites_hidden; }
-bool StandingDrawn(const Engine& e) { return !e.scene.all_sprites_hidden || e.scene.noteraseman; }
-bool SkipForMenu(const Engine& e, int n) { return e.modes.mode_vexa && n < 10 && e.scene.rclick_menu_showing; }
+bool StandingDrawn(const Engine& e) { return !e.scene.all_sprites_hidden || e.text.noteraseman; }
+bool SkipForMenu(const Engine& e, int n) { return e.modes.mode_vexa && n < 10 && e.text.rclick_menu_showing; }
 
 bool CoversScreen(const Engine& e, const SpriteImage& p, int32_t x, int32_t y) {
   return p.HasBitmap() && p.trans_mode == trans::kCopy && x <= 0 && y <= 0 &&
@@ -174,11 +174,6 @@ bool TouchOrOverlap(const Rect& a, const Rect& b) {
   return a.left <= b.right + 1 && b.left <= a.right + 1 && a.top <= b.bottom + 1 && b.top <= a.bottom + 1;
 }
 
-void ShowWholeScreen(Engine& e) {
-  Rect all{0, 0, ScreenW(e) - 1, ScreenH(e) - 1};
-  ShowArea(e, all);
-}
-
 }  // namespace
 
 void InitSceneSurfaces(Engine& e) {
@@ -193,28 +188,6 @@ void InitSceneSurfaces(Engine& e) {
   s.background.trans_mode = trans::kCopy;
   s.background_name = "black";
   CreateLayer(e.glyphs.layer, w, ScreenH(e));  // the text layer, at the screen's size
-}
-
-void ResetSceneForRestart(Engine& e) {
-  Scene& s = e.scene;
-  s.order.clear();
-  s.all_sprites_hidden = false;
-  s.monochrome = false;
-  s.negative = 0;
-  for (SpriteSlot& slot : s.sprites) slot = SpriteSlot{};
-  for (StandingPicture& p : s.standing) p = StandingPicture{};
-  s.bars.fill(BarGauge{});
-  s.numbers.fill(NumberDisplay{});
-  if (s.scene_buffer.Width() != ScreenW(e) || s.scene_buffer.Height() != ScreenH(e)) InitSceneSurfaces(e);
-  for (SpriteImage* surface : {&s.scene_buffer, &s.display_buffer, &s.background}) {
-    std::fill(surface->bitmap.bits.begin(), surface->bitmap.bits.end(), uint8_t{0});
-  }
-  s.background.trans_mode = trans::kCopy;
-  s.background.name.clear();
-  s.background_name = "black";
-  ClearLayer(e.glyphs.layer);  // a restarted game starts without the old page's text
-  ClearDirty(e);
-  ShowWholeScreen(e);
 }
 
 void AddDirty(Engine& e, int64_t left, int64_t top, int64_t right, int64_t bottom) {
@@ -298,19 +271,19 @@ void Compose(Engine& e, const Rect* area) {
       }
     }
   }
-  if (s.window_back) {
+  if (e.text.window_back) {
     ApplyFilters(e, clip);
-    if (s.window_in_scene) ComposeTextWindow(e, clip);
+    if (e.text.window_in_scene) ComposeTextWindow(e, clip);
   }
   if (SpritesDrawn(e)) {
     for (int n = std::min(s.standing_z, kSpriteCount - 1); n >= 0; --n) DrawSlot(e, n, clip);
   }
-  if (!s.window_back) ApplyFilters(e, clip);
-  if (!(e.modes.mode_vexa && s.rclick_menu_showing)) {
+  if (!e.text.window_back) ApplyFilters(e, clip);
+  if (!(e.modes.mode_vexa && e.text.rclick_menu_showing)) {
     DrawBars(e, clip);
     DrawNumberDisplays(e, clip);
   }
-  if (!s.window_back && s.window_in_scene) ComposeTextWindow(e, clip);
+  if (!e.text.window_back && e.text.window_in_scene) ComposeTextWindow(e, clip);
 }
 
 namespace {

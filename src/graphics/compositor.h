@@ -12,9 +12,6 @@ struct Engine;
 // Initialisation cycle: standing-picture positions and base line from the screen size, the
 // default trans mode, and the screen-size surfaces (black).
 void InitSceneSurfaces(Engine& e);
-// RestartGame: filters, order and hiding back to their start, every sprite, bar and number
-// display freed, the background black, and the black screen shown.
-void ResetSceneForRestart(Engine& e);
 
 // Widens DirtyRect by an inclusive rectangle (clipped to the screen; nothing when outside).
 void AddDirty(Engine& e, int64_t left, int64_t top, int64_t right, int64_t bottom);

@@ -11,6 +11,9 @@
 
 namespace kv {
 
+struct Engine;
+class SaveIo;
+
 constexpr int kEffectCount = 256;
 constexpr int32_t kEffectUndefined = -1;
 constexpr uint32_t kDefaultEffectBlankMs = 30;
@@ -43,5 +46,14 @@ struct EffectState {
   // rethrown once the library returns.
   std::exception_ptr library_exception;
 };
+
+// What a save file holds of the effects.
+struct EffectsRecord {
+  int32_t effect_speed = 0;
+};
+
+void Sync(EffectState& fx, EffectsRecord& saved, const SaveIo& io);
+// A restarted game: effects at normal speed.
+void ResetEffects(EffectState& fx);
 
 }  // namespace kv

@@ -434,13 +434,14 @@ void PlayEffectParam(Engine& e) {
 void PlayWindowEffect(Engine& e, const Rect& area, bool keep_pending) {
   Scene& s = e.scene;
   if (area.Empty()) return;
-  const std::string mask = s.window_effect_mask;
+  const TextWindow& t = e.text;
+  const std::string mask = t.window_effect_mask;
   const bool was_dirty = s.dirty_set;
   const Rect dirty = s.dirty;
   const std::vector<Rect> parts = s.dirty_parts;
   // The text window comes and goes with every page: only a real transition is worth a line in
   // the transcript.
-  PlayEffect(e, s.window_effect, s.window_effect_duration, mask, &area, s.window_effect, s.window_effect != 1);
+  PlayEffect(e, t.window_effect, t.window_effect_duration, mask, &area, t.window_effect, t.window_effect != 1);
   if (keep_pending && was_dirty) {
     s.dirty_set = true;
     s.dirty = dirty;
@@ -449,7 +450,5 @@ void PlayWindowEffect(Engine& e, const Rect& area, bool keep_pending) {
 }
 
 void ResetEffectTable(Engine& e) { e.effects->table = EffectState().table; }
-
-void ResetEffectSpeed(Engine& e) { e.effects->speed = 0; }
 
 }  // namespace kv

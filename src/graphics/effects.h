@@ -28,8 +28,6 @@ void PlayWindowEffect(Engine& e, const Rect& area, bool keep_pending = false);
 
 // The effect table back to its start (every number undefined but 0 and 1).
 void ResetEffectTable(Engine& e);
-// RestartGame's part: the effect speed back to normal.
-void ResetEffectSpeed(Engine& e);
 
 // Clamps a script's duration to what a transition may take: negative is 0, and no effect lasts
 // longer than kMaxEffectMs.

@@ -11,6 +11,9 @@
 
 namespace kv {
 
+struct Engine;
+class SaveIo;
+
 constexpr int kSpriteCount = 1000;
 constexpr int kStandingCount = 3;  // left, centre, right
 constexpr int kBarCount = 100;
@@ -79,17 +82,7 @@ struct Scene {
   std::array<BarGauge, kBarCount> bars{};
   std::array<NumberDisplay, kNumberDisplayCount> numbers{};
 
-  // Flags the text window sets (until it exists they stay off).
-  bool window_back = false;      // `windowback`: window and filters between back and front sprites
-  bool window_in_scene = false;  // the compositor draws the text window
-  bool noteraseman = false;      // standing pictures stay while all sprites are hidden
-  bool rclick_menu_showing = false;
-  // `windoweffect`: the transition that shows and hides the text window.
-  int32_t window_effect = 1;
-  int32_t window_effect_duration = 0;
-  std::string window_effect_mask;
-
-  // DirtyRect: everything changed since the last presentation, as one rectangle (what a
+  // Everything changed since the last presentation, as one rectangle (what a
   // transition carries over). An explicit flag: a rectangle of all zeros is the pixel at the
   // top-left corner, not "nothing".
   bool dirty_set = false;
@@ -99,5 +92,30 @@ struct Scene {
   // past kMaxDirtyParts they all become `dirty`.
   std::vector<Rect> dirty_parts;
 };
+
+struct SavedSprite {
+  std::string name;  // empty: no sprite
+  int32_t x = 0, y = 0, visible = 0, cell = 0, opacity = -1;
+};
+
+// What a save file holds of the scene.
+struct SceneRecord {
+  std::string background = "black";
+  std::array<std::string, kStandingCount> standing;
+  std::array<int32_t, kStandingCount> standing_x{}, standing_y{}, standing_cell{}, standing_opacity{};
+  std::vector<SavedSprite> sprites = std::vector<SavedSprite>(kSpriteCount);
+  int32_t monocro = 0, mono_blue = 0, mono_green = 0, mono_red = 0, nega = 0;
+  std::array<BarGauge, kBarCount> bars{};
+  std::array<NumberDisplay, kNumberDisplayCount> numbers{};
+  int32_t all_hidden = 0;
+};
+
+// The filters, bars and number displays; the pictures are only recorded (see below).
+void Sync(Scene& s, SceneRecord& saved, const SaveIo& io);
+// After a load: the background, standing pictures and sprites loaded again from their names.
+// `screen_copy_path` is the file a "*bgcpy" background comes back from.
+void RebuildSceneAfterLoad(Engine& e, const SceneRecord& saved, const std::string& screen_copy_path);
+// A restarted game's scene: no pictures, no filters, a black screen.
+void ResetScene(Engine& e);
 
 }  // namespace kv

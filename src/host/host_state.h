@@ -1,4 +1,4 @@
-// State of the engine host: screen size, life-cycle requests, input flags and mode switches.
+// State of the engine host: the window, the menu bar, life-cycle requests and start-up switches.
 #pragma once
 
 #include <cstdint>
@@ -58,44 +58,6 @@ struct HostState {
     rand_state = rand_state * 214013u + 2531011u;
     return static_cast<int>((rand_state >> 16) & 0x7FFF);
   }
-};
-
-// Input flags the window procedure records and the waits read.
-struct InputState {
-  bool left_click = false;
-  bool right_click = false;
-  int click_x = 0;
-  int click_y = 0;
-  int mouse_x = 0;
-  int mouse_y = 0;
-  int last_message = 0;
-  int last_param = 0;
-  bool skip_mode = false;
-  bool auto_mode = false;
-  bool autoclick = false;
-  bool voice_click_stop = false;
-};
-
-// Values that commands leave for `getret`.
-struct ReturnRegisters {
-  int32_t number = 0;
-  std::string text;
-};
-
-// Switches of the definition block that live for the whole process.
-struct ModeSwitches {
-  bool mode_ext = false;
-  bool mode_wave_demo = false;
-  bool mode_morvel = false;
-  bool mode_vexa = false;
-  bool errorsave = false;
-  bool noloaderror = false;
-  bool nodv = false;                 // `nodv`: the dwave commands stop reporting missing sound files
-  bool filelog = false;              // `filelog`: picture and sound names are recorded in the file log
-  bool errorsave_requested = false;  // a script error asked for slot 999 (saving arrives later)
-  std::string version_line = "Kestrovan Version 2.67";
-  std::string credit_line = "Kestrovan engine";
-  std::string caption;
 };
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include "common/messages.h"
 #include "debug/trace.h"
 #include "graphics/compositor.h"
+#include "graphics/effect_state.h"
 #include "graphics/effects.h"
 #include "host/engine.h"
 #include "host/error_report.h"
@@ -28,23 +29,6 @@
 namespace kv {
 
 namespace {
-
-void ResetTextSwitches(TextWindow& t) {
-  const TextWindow defaults;
-  t.textgosub_on = false;
-  t.textgosub_label.clear();
-  t.pretextgosub_on = false;
-  t.pretextgosub_label.clear();
-  t.zenkakko = false;
-  t.linepage = false;
-  t.linepage2 = false;
-  t.click_lines = 0;
-  t.click_chars.clear();
-  t.link_colour = defaults.link_colour;
-  t.link_active_colour = defaults.link_active_colour;
-  std::copy(std::begin(defaults.menu_speeds), std::end(defaults.menu_speeds), t.menu_speeds);
-  t.sprite_font = defaults.sprite_font;
-}
 
 // One initialisation cycle: reset, load, scan labels, run the define block, show the window.
 void InitialisationCycle(Engine& e) {
@@ -123,14 +107,14 @@ void RestartGame(Engine& e) {
   if (e.archive.mode) BuildArchiveIndex(e);
   e.req.save_point_enabled = true;
   e.req.reset_pending = false;
-  e.persist->pending_load = -1;
-  e.traps.click_label.clear();
-  e.traps.timer_label.clear();
-  ResetSceneForRestart(e);
-  ResetTextWindowForRestart(e);
-  ResetWaitsForRestart(e);
-  ResetEffectSpeed(e);
-  ResetRightMenuForRestart(e);
+  // Every subsystem a game changes, in a fixed order.
+  ResetPersistForRestart(*e.persist);
+  ResetTraps(e.traps);
+  ResetScene(e);
+  ResetTextWindow(e);
+  ResetWaits(e);
+  ResetEffects(*e.effects);
+  ResetRightMenu(*e.right_menu);
   e.vars.ClearLocals();
   GotoLabel(e, "start");
   e.stack.depth = 0;

@@ -4,12 +4,16 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "graphics/picture.h"
 #include "graphics/saved_area.h"
 
 namespace kv {
+
+struct Engine;
+class SaveIo;
 
 // A wait cursor: the picture shown at `@` (slot 0) or `\` (slot 1) while the click wait runs.
 struct WaitCursor {
@@ -53,5 +57,18 @@ struct WaitState {
   bool menu_subroutine_entered = false;  // the right-click routine was called from a wait
   bool game_loaded = false;              // a game was loaded during a wait
 };
+
+// What a save file holds of the wait cursors.
+struct WaitCursorRecord {
+  std::string click_cursor, page_cursor;  // empty: the default cursor
+  int32_t click_relative = 1, page_relative = 1;
+  int32_t click_x = 0, page_x = 0, click_y = 0, page_y = 0;
+};
+
+void Sync(WaitState& w, WaitCursorRecord& saved, const SaveIo& io);
+// After a load: both cursor pictures loaded again.
+void RebuildWaitsAfterLoad(Engine& e, const WaitCursorRecord& saved);
+// A restarted game: skip and auto mode off, the default cursors at the pen.
+void ResetWaits(Engine& e);
 
 }  // namespace kv

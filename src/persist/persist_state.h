@@ -10,10 +10,10 @@
 namespace kv {
 
 struct PersistState {
-  // SaveSnapshot: part A of the last save point, with part B once added.
+  // The last save point's snapshot, with the resume section once a save has added it.
   std::string snapshot;
   bool have_save_point = false;
-  bool part_b_added = false;
+  bool resume_added = false;
   int save_point_pos = 0;  // ScriptPos when the save point was taken
   // A save point at a statement that changes nothing a save file holds before the next
   // statement starts: taken for real only if a save happens before then (see save_game.cpp).
@@ -32,5 +32,8 @@ struct PersistState {
   int pending_load = -1;      // a slot chosen from the menu bar, loaded at the next statement
   unsigned warned_files = 0;  // files whose failed write has been reported (one bit each)
 };
+
+// A restarted game: no load waiting from the menu bar.
+void ResetPersistForRestart(PersistState& p);
 
 }  // namespace kv

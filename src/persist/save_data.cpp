@@ -9,9 +9,10 @@ namespace kv {
 
 namespace {
 
-// Part A in file order. `Io` is ByteWriter or ByteReader; `d` is read from or filled in.
+// The save point's snapshot in file order. `Io` is ByteWriter or ByteReader; `d` is read from
+// or filled in.
 template <typename Io>
-void PartA(SaveData& d, Io& io, int var_count, size_t array_elements) {
+void Snapshot(SaveData& d, Io& io, int var_count, size_t array_elements) {
   io.Io(d.version);
   io.Io(d.bold);
   io.Io(d.shadow);
@@ -93,15 +94,15 @@ void PartA(SaveData& d, Io& io, int var_count, size_t array_elements) {
 
 }  // namespace
 
-std::string WritePartA(const SaveData& d) {
+std::string WriteSavePointSnapshot(const SaveData& d) {
   std::string out;
   ByteWriter w(out);
   // The writer only reads `d`; the shared routine takes it by reference for the reader's sake.
-  PartA(const_cast<SaveData&>(d), w, 0, 0);
+  Snapshot(const_cast<SaveData&>(d), w, 0, 0);
   return out;
 }
 
-void WritePartB(const SaveData& d, std::string& out) {
+void AppendResumeSection(const SaveData& d, std::string& out) {
   ByteWriter w(out);
   w.Int(static_cast<int32_t>(d.pages.size()));
   for (const std::string& page : d.pages) w.Str(page);
@@ -112,7 +113,7 @@ void WritePartB(const SaveData& d, std::string& out) {
 SaveData ReadSaveFile(std::string_view file, int var_count, size_t array_elements) {
   SaveData d;
   ByteReader r(file);
-  PartA(d, r, var_count, array_elements);
+  Snapshot(d, r, var_count, array_elements);
   const int32_t pages = r.Int();
   // A count that lies cannot make us read more pages than the file holds.
   for (int32_t i = 0; i < pages && i < kMaxSavedPages && !r.AtEnd(); ++i) d.pages.push_back(r.Str());

@@ -7,11 +7,12 @@ namespace kv {
 
 struct Engine;
 struct SaveData;
+class SaveIo;
 
 // "save%d.dat" / "save%d.ss" of a slot, inside the save folder when one is set.
 std::string SaveSlotPath(const Engine& e, int slot, const char* extension = "dat");
 
-// Records the game state at ScriptPos as part A of the snapshot.
+// Records the game state at the current script position as a save point's snapshot.
 void TakeSavePoint(Engine& e);
 // The executor's rule: in the game pass, on an empty page, while saving is allowed.
 void MaybeTakeSavePoint(Engine& e);
@@ -32,7 +33,12 @@ void RequestLoad(Engine& e, int slot);
 // The executor's part: performs a requested load and forgets that a load happened.
 void HandlePendingLoad(Engine& e);
 
-// Fills `d` with part A of the current state (what a save point records).
-void CaptureSaveData(Engine& e, SaveData& d);
+// Moves every subsystem's saved fields between the engine and `d`, in one fixed order: into
+// `d` when saving, back into the engine when loading.
+void SyncSubsystems(Engine& e, SaveData& d, const SaveIo& io);
+// After a load has put the fields back: cursors, the window picture, the scene's pictures and
+// the button picture are loaded again, and the saved music starts again. `slot` names the
+// screen copy a "*bgcpy" background comes from.
+void RebuildAfterLoad(Engine& e, const SaveData& d, int slot);
 
 }  // namespace kv

@@ -29,6 +29,9 @@ struct TrapState {
   bool skip_trigger = false;   // skip mode fires it (trap2, lr_trap2)
 };
 
+// A restarted game: no trap routine set.
+void ResetTraps(TrapState& t);
+
 // Scratch areas of the expression reader.
 struct ExprToken {
   enum Kind : uint8_t { kOperand, kOperator, kOpen, kClose };

@@ -10,6 +10,8 @@
 
 namespace kv {
 
+class SaveIo;
+
 constexpr int kVariableCount = 4096;
 constexpr int kMaxArrays = 4096;
 constexpr int kMaxArrayDimensions = 20;
@@ -90,6 +92,22 @@ struct Variables {
     num_alias_index.clear();
     str_alias_index.clear();
   }
+  // Variables below the global border: the ones a save file holds.
+  int LocalCount() const { return std::clamp(global_border, 0, kVariableCount); }
+  size_t ArrayElementCount() const {
+    size_t n = 0;
+    for (const ArrayRecord& a : arrays) n += a.elements.size();
+    return n;
+  }
 };
+
+// What a save file holds of the variables: those below the global border and every array.
+struct VariablesRecord {
+  std::vector<int32_t> nums;
+  std::vector<std::string> strs;
+  std::vector<int32_t> array_elements;  // every array, in declaration order
+};
+
+void Sync(Variables& v, VariablesRecord& saved, const SaveIo& io);
 
 }  // namespace kv

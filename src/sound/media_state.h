@@ -10,6 +10,9 @@
 
 namespace kv {
 
+struct Engine;
+class SaveIo;
+
 // The largest value of the CD volume: the mix's CD gain is value / kCdVolumeMax.
 constexpr int32_t kCdVolumeMax = 65535;
 
@@ -47,5 +50,16 @@ struct MediaState {
   std::vector<uint8_t> movie_picture;  // the current picture at the rectangle's size, top-down
   std::vector<uint8_t> movie_frame;    // the display buffer with the movie over it
 };
+
+// What a save file holds of MIDI and CD music.
+struct MediaRecord {
+  std::string midi_name;
+  int32_t cd_track = -1, midi_loop = 0, cd_loop = 0;
+};
+
+// Records what plays; nothing comes back as a value (the rebuild starts it again).
+void Sync(MediaState& m, MediaRecord& saved, const SaveIo& io);
+// After a load: the CD track and the MIDI file start again with their loop switches.
+void RestartMediaAfterLoad(Engine& e, const MediaRecord& saved);
 
 }  // namespace kv

@@ -10,6 +10,9 @@
 
 namespace kv {
 
+struct Engine;
+class SaveIo;
+
 // One sound channel as the script sees it; the samples themselves are in the mixer.
 struct ChannelState {
   int attenuation = 0;  // the channel's last volume setting (100 - volume)
@@ -53,5 +56,19 @@ struct SoundState {
   WavePlayerState wave;
   MusicState music;
 };
+
+// What a save file holds of the wave player and the music.
+struct SoundRecord {
+  std::string wave_name;
+  int32_t wave_loop = 0, music_loop = 0;
+  int32_t music_save = 0;
+  std::string music_name;
+  std::string intro_name, loop_name;
+};
+
+// Only `music_save` comes back as a value; the rest says what to start again.
+void Sync(SoundState& s, SoundRecord& saved, const SaveIo& io);
+// After a load: the looping wave, the saved music and the music pair start again.
+void RestartSoundAfterLoad(Engine& e, const SoundRecord& saved);
 
 }  // namespace kv

@@ -94,12 +94,12 @@ void cmd_setwindow3(Engine& e) { SetWindow(e, false); }
 
 void cmd_setwindow2(Engine& e) {
   TextWindow& t = e.text;
-  e.scene.window_in_scene = false;
+  e.text.window_in_scene = false;
   const Rect r = EnlargedWindowRect(e, 2);
   if (!r.Empty()) Compose(e, &r);
   bool picture = false;
   ReadWindowBackground(e, picture);
-  e.scene.window_in_scene = true;
+  e.text.window_in_scene = true;
   t.window_shown = true;
   RedrawWindowArea(e, 2);
 }
@@ -160,8 +160,8 @@ void cmd_erasetextwindow(Engine& e) {
   e.text.erase_mode = mode == 2 ? 1 : mode;
 }
 
-void cmd_windowback(Engine& e) { e.scene.window_back = true; }
-void cmd_noteraseman(Engine& e) { e.scene.noteraseman = true; }
+void cmd_windowback(Engine& e) { e.text.window_back = true; }
+void cmd_noteraseman(Engine& e) { e.text.noteraseman = true; }
 void cmd_btnnowindowerase(Engine& e) { e.text.btnnowindowerase = true; }
 void cmd_windowchip(Engine& e) { e.text.windowchip.push_back(ReadNumber(e)); }
 

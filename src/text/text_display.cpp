@@ -617,7 +617,7 @@ void HideTextWindow(Engine& e, bool force) {
   if (!t.window_shown) return;
   if (t.erase_mode == 0 && !force) return;
   t.window_shown = false;
-  e.scene.window_in_scene = false;
+  e.text.window_in_scene = false;
   const Rect r = EnlargedWindowRect(e, 2);
   if (r.Empty()) return;
   // The window's area joins what else is waiting to be shown, and all of it goes with the
@@ -630,7 +630,7 @@ void HideTextWindow(Engine& e, bool force) {
 
 void ShowTextWindow(Engine& e, int enlarge) {
   TextWindow& t = e.text;
-  e.scene.window_in_scene = true;
+  e.text.window_in_scene = true;
   // Drawing the background marks the window as shown; it is not drawn while textmode is 0.
   if (t.textmode != 0 && !ClampedWindowRect(e).Empty()) t.window_shown = true;
   Compose(e, nullptr);
@@ -641,47 +641,6 @@ void ShowTextWindow(Engine& e, int enlarge) {
 void HideTextWindowForPictures(Engine& e, bool standing_picture_command) {
   if (standing_picture_command && e.text.erase_keep_for_pictures) return;
   HideTextWindow(e);
-}
-
-void ResetTextWindowForRestart(Engine& e) {
-  TextWindow& t = e.text;
-  const TextWindow defaults;
-  t.text_x = defaults.text_x;
-  t.text_y = defaults.text_y;
-  t.columns = defaults.columns;
-  t.rows = defaults.rows;
-  t.font_w = defaults.font_w;
-  t.font_h = defaults.font_h;
-  t.pitch_x = defaults.pitch_x;
-  t.pitch_y = defaults.pitch_y;
-  t.speed = defaults.speed;
-  t.bold = defaults.bold;
-  t.shadow = defaults.shadow;
-  t.back_colour = defaults.back_colour;
-  t.back_image.clear();
-  ResetImage(t.back_picture);
-  t.win_x1 = 0;
-  t.win_y1 = 0;
-  t.win_x2 = e.host.screen_width;
-  t.win_y2 = e.host.screen_height;
-  t.pen_col = t.pen_line = 0;
-  t.break_pending = false;
-  t.colour = TextColour{};
-  t.font_name = t.default_font_name;
-  t.textmode = 1;
-  t.window_shown = false;
-  e.scene.window_in_scene = false;
-  t.indent = 0;
-  t.text_hidden = false;
-  t.skip_rest_of_page = false;
-  t.textgosub_pending = false;
-  t.wait_at_line_end = false;
-  t.buttons.clear();
-  t.next_button_number = t.button_start_number;
-  t.page_record.clear();
-  t.page_committed = false;
-  t.recording_on = true;
-  ClearTextLayer(e);
 }
 
 void PerformDeferredWait(Engine& e, DeferredWait wait) {

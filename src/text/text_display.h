@@ -39,9 +39,6 @@ void PenPixel(const TextWindow& t, int& x, int& y);
 int LinesPerPage(const TextWindow& t);
 int CharactersPerLine(const TextWindow& t);
 
-// RestartGame: the window's layout, pen, colour, fonts and page back to their start.
-void ResetTextWindowForRestart(Engine& e);
-
 // Performs a wait that a routine handed back to the text line (after `return`).
 void PerformDeferredWait(Engine& e, DeferredWait wait);
 // Finishes the wait a `textgosub` routine took over (`texec`).

@@ -1,6 +1,5 @@
 // The text window's settings, the pen and the page state that text lines, waits and the
-// compositor share. Whether the compositor draws the window at all, and whether it goes under
-// the front sprites, live in the scene (`window_in_scene`, `window_back`).
+// compositor share, with what a save file holds of them.
 #pragma once
 
 #include <array>
@@ -11,6 +10,9 @@
 #include "graphics/picture.h"
 
 namespace kv {
+
+struct Engine;
+class SaveIo;
 
 // A click or page wait that a `textgosub` routine (or a selection) took over from the text line.
 enum class DeferredWait { kNone, kClick, kPage };
@@ -96,6 +98,14 @@ struct TextWindow {
   bool erase_keep_for_pictures = false;
   bool text_hidden = false;  // `texthide`
   bool btnnowindowerase = false;
+  bool window_in_scene = false;      // the compositor draws the window
+  bool window_back = false;          // `windowback`: window and filters between back and front sprites
+  bool noteraseman = false;          // standing pictures stay while all sprites are hidden
+  bool rclick_menu_showing = false;  // the right-click menu is on the screen
+  // `windoweffect`: the transition that shows and hides the window.
+  int32_t window_effect = 1;
+  int32_t window_effect_duration = 0;
+  std::string window_effect_mask;
   int indent = 0;
   std::vector<int> windowchip;  // sprites shown and hidden with the window
 
@@ -163,5 +173,35 @@ struct TextWindow {
   // that a page that fills the window exactly can still end with its page wait.
   bool break_pending = false;
 };
+
+// What a save file holds of the text window (in the file, these fields lie between other
+// subsystems' ones).
+struct TextWindowRecord {
+  int32_t bold = 0, shadow = 0;
+  int32_t page_length = 0;  // bytes of the current page's record
+  int32_t red = 0, blue = 0, green = 0;
+  int32_t window_effect = 1, window_effect_duration = 0;
+  std::string window_effect_mask;
+  int32_t text_x = 0, text_y = 0, columns = 0, rows = 0;
+  int32_t font_w = 0, font_h = 0, pitch_x = 0, pitch_y = 0;
+  int32_t back_colour = 0;  // -1: the window picture
+  int32_t speed = 0;
+  int32_t win_x1 = 0, win_y1 = 0, win_x2 = 0, win_y2 = 0;
+  std::string back_image;
+  int32_t erase_mode = 1, textmode = 1;
+  int32_t speed_choice = 1, recording = 1, erase_keep = 0;
+  int32_t ruby_on = 0, ruby_w = -1, ruby_h = -1;
+  std::string ruby_font;
+};
+
+void Sync(TextWindow& t, TextWindowRecord& saved, const SaveIo& io);
+// After a load: the window picture loaded again, the window hidden, an empty page, and no wait
+// of the old game's text left to hand back.
+void RebuildTextWindowAfterLoad(Engine& e);
+// A restarted game's window: the default layout and looks, an empty page, recording on.
+void ResetTextWindow(Engine& e);
+// The switches the definition block sets (text routines, automatic waits, link colours, the
+// menu's speeds, the string-sprite font), as a fresh engine has them.
+void ResetTextSwitches(TextWindow& t);
 
 }  // namespace kv

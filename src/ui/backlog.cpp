@@ -400,7 +400,7 @@ class Viewer {
       SetSprite(b_.back_sprite, false, false);
       SetSprite(b_.forward_sprite, false, false);
     }
-    e_.scene.window_in_scene = true;
+    e_.text.window_in_scene = true;
   }
 
   Engine& e_;

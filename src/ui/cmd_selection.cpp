@@ -149,7 +149,7 @@ void cmd_csel(Engine& e) {
   ReadChoicesWithLabels(e, s.csel_texts);
   s.csel_count = static_cast<int>(s.csel_texts.size());
   e.req.save_point_enabled = false;
-  e.scene.window_in_scene = true;
+  e.text.window_in_scene = true;
   Compose(e, nullptr);
   ShowArea(e, Rect{0, 0, e.host.screen_width - 1, e.host.screen_height - 1});
   GotoLabel(e, "customsel");

@@ -199,7 +199,7 @@ void MenuLoop(Engine& e, int code) {
         return;
       default:  // lookback2 and anything else: the page goes, the window with it until the next text
         ClearPage(e);
-        e.scene.window_in_scene = false;
+        e.text.window_in_scene = false;
         e.text.window_shown = false;
         RecomposeAndShow(e);
         return;
@@ -450,7 +450,5 @@ void RightClickAction(Engine& e, int code, int resume_wait_kind, int resume_posi
   }
   MenuLoop(e, code);
 }
-
-void ResetRightMenuForRestart(Engine& e) { e.right_menu->enabled = 1; }
 
 }  // namespace kv

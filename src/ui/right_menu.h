@@ -21,7 +21,4 @@ int SlotMenu(Engine& e, bool save, std::string* name);
 // Hides the window until the next click (or Space or Escape), then shows it again.
 void WindowErase(Engine& e);
 
-// `reset`: every reset puts right clicks back on.
-void ResetRightMenuForRestart(Engine& e);
-
 }  // namespace kv

@@ -10,6 +10,8 @@
 
 namespace kv {
 
+class SaveIo;
+
 // What a right click does (`rmenu`, `roff`, `rlookback`, `rgosub`, or the default).
 enum RightClickAction : int {
   kRightClickIgnored = -2,
@@ -50,5 +52,14 @@ struct RightMenuState {
   std::string load_title{msg::kTextLoadListTitle};
   std::string slot_prefix{msg::kTextSlotPrefix};
 };
+
+// What a save file holds of the right-click handling.
+struct RightMenuRecord {
+  int32_t rmode = 1;
+};
+
+void Sync(RightMenuState& m, RightMenuRecord& saved, const SaveIo& io);
+// A restarted game: the right click works again.
+void ResetRightMenu(RightMenuState& m);
 
 }  // namespace kv

@@ -133,7 +133,7 @@ class SelectionRun : public ModalWait {
   void ShowWindowForSelection() {
     Engine& e = e_;
     if (e.text.window_shown) {
-      e.scene.window_in_scene = true;
+      e.text.window_in_scene = true;
       Compose(e, nullptr);
       ShowArea(e, WholeScreen(e));
     } else {
@@ -305,10 +305,10 @@ StringGeometry MenuGeometry(const Engine& e, const MenuStyle& style) {
 // The screen without the text window, darkened and shown: the menu's backdrop. Its strings are
 // drawn from this scene, so a string drawn again first takes its cells back from it.
 void DarkenScreen(Engine& e, uint32_t tint) {
-  const bool in_scene = e.scene.window_in_scene;
-  e.scene.window_in_scene = false;
+  const bool in_scene = e.text.window_in_scene;
+  e.text.window_in_scene = false;
   Compose(e, nullptr);
-  e.scene.window_in_scene = in_scene;
+  e.text.window_in_scene = in_scene;
   if (!e.scene.scene_buffer.HasBitmap()) return;
   TintRectangle(e.scene.scene_buffer, WholeScreen(e), tint);
   ShowArea(e, WholeScreen(e));

@@ -302,14 +302,4 @@ void LoadWaitCursor(Engine& e, int slot, std::string_view image_text, bool optio
 
 std::string_view DefaultCursorSpec(int slot) { return kDefaultCursors[slot == 0 ? 0 : 1]; }
 
-void ResetWaitsForRestart(Engine& e) {
-  e.input.skip_mode = e.input.auto_mode = e.input.autoclick = false;
-  for (int slot = 0; slot < 2; ++slot) {
-    WaitCursor& c = e.waits.cursors[static_cast<size_t>(slot)];
-    c.offset_x = c.offset_y = 0;
-    c.relative = true;
-    LoadWaitCursor(e, slot, kDefaultCursors[slot], true);
-  }
-}
-
 }  // namespace kv

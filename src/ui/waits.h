@@ -41,8 +41,4 @@ void LoadWaitCursor(Engine& e, int slot, std::string_view image_text, bool optio
 // The picture specification of a wait cursor the game has not replaced (slot 0 click, 1 page).
 std::string_view DefaultCursorSpec(int slot);
 
-// RestartGame's part: skip and auto mode and automatic clicks off, both cursors back to their
-// default pictures at offset 0, 0, relative to the pen.
-void ResetWaitsForRestart(Engine& e);
-
 }  // namespace kv

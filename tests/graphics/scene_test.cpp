@@ -202,7 +202,7 @@ TEST(SceneStanding, AllSpritesHiddenKeepsStandingPicturesOnlyWithNoteraseman) {
     ReaderHarness h;
     InitSceneSurfaces(h.engine);
     h.folder.Put("p.bmp", Bmp24(20, 20, Fill(0x00ff00)));
-    h.engine.scene.noteraseman = keep;
+    h.engine.text.noteraseman = keep;
     Commands(h, "ld c,\":c;p.bmp\",1\nlsp 3,\":c;p.bmp\",0,0\nallsphide\nprint 1\n");
     Engine& e = h.engine;
     EXPECT_EQ(PixelColor(e.scene.scene_buffer, 5, 5), 0u);  // the sprite is hidden

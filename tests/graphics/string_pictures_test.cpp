@@ -236,7 +236,7 @@ TEST(StringSprites, Logsp2TakesBoldAndShadowBeforeTheColours) {
 TEST(MenuStrings, GoOntoTheBackdropTintedWithoutTheWindowOnce) {
   Rig r;
   r.Commands("bg #c86432,1");
-  r.e.scene.window_in_scene = true;
+  r.e.text.window_in_scene = true;
   r.e.text.window_shown = true;
   StringGeometry geo = WindowStringGeometry(r.e);
   geo.menu = true;

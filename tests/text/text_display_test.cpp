@@ -296,11 +296,11 @@ TEST(TextTiming, AClickOrSkipShowsTheRestOfTheLineAtOnce) {
 TEST(TextWindowCommands, ShowingAndHidingTheWindow) {
   Ran r(u8"あ\nmov %1,0\nbg black,1\nい\nerasetextwindow 0\nbg black,1\nmov %2,0");
   EXPECT_TRUE(r.text().window_shown);
-  EXPECT_TRUE(r.h.engine().scene.window_in_scene);
+  EXPECT_TRUE(r.h.engine().text.window_in_scene);
 
   Ran off(u8"あ\ntextoff");
   EXPECT_FALSE(off.text().window_shown);
-  EXPECT_FALSE(off.h.engine().scene.window_in_scene);
+  EXPECT_FALSE(off.h.engine().text.window_in_scene);
   Ran keep(u8"erasetextwindow 0\nあ\ntextoff");  // textoff hides even then
   EXPECT_FALSE(keep.text().window_shown);
   Ran on(u8"texton");
@@ -400,8 +400,8 @@ TEST(TextWindowCommands, SettingsCommands) {
   EXPECT_EQ(t.link_active_colour, 0x040506u);
   EXPECT_EQ(Utf8(t.default_font_name), "face");
   EXPECT_EQ(r.h.engine().scene.base_line, 400);
-  EXPECT_TRUE(r.h.engine().scene.window_back);
-  EXPECT_TRUE(r.h.engine().scene.noteraseman);
+  EXPECT_TRUE(r.h.engine().text.window_back);
+  EXPECT_TRUE(r.h.engine().text.noteraseman);
   EXPECT_TRUE(t.erase_keep_for_pictures);
   EXPECT_EQ(t.erase_mode, 1);
   EXPECT_EQ(t.windowchip, std::vector<int>{7});

@@ -198,7 +198,7 @@ TEST(GlyphEdges, ExtremeScriptNumbersDrawNothingOffScreenWithoutOverflow) {
   t.shadow = 1, t.shade_on = true, t.shade_dx = kMax, t.shade_dy = kMin;
   rig.Glyph(kMax, kMin, 0xFFFFFF);
   rig.Glyph(0, 0, 0xFFFFFF);  // its shade is far away
-  rig.e.scene.window_in_scene = true;
+  rig.e.text.window_in_scene = true;
   rig.e.text.back_colour = 0xFFFFFF;
   Compose(rig.e, nullptr);
   EXPECT_EQ(rig.SceneAt(1, 1), 0xFFFFFFu);
@@ -229,7 +229,7 @@ TEST(TextWindowBackground, WhiteLeavesTheSceneAndAColourMultipliesEachChannel) {
     rig.FillBackground(Rgb(200, 100, 30));
     rig.e.text.back_colour = c.back;
     rig.e.text.win_x1 = 10, rig.e.text.win_y1 = 20, rig.e.text.win_x2 = 100, rig.e.text.win_y2 = 200;
-    rig.e.scene.window_in_scene = true;
+    rig.e.text.window_in_scene = true;
     Compose(rig.e, nullptr);
     EXPECT_EQ(rig.SceneAt(10, 20), c.expected);
     EXPECT_EQ(rig.SceneAt(100, 200), c.expected);
@@ -240,7 +240,7 @@ TEST(TextWindowBackground, WhiteLeavesTheSceneAndAColourMultipliesEachChannel) {
   GlyphRig off(Solid);
   off.FillBackground(0x808080);
   off.e.text.textmode = 0;
-  off.e.scene.window_in_scene = true;
+  off.e.text.window_in_scene = true;
   Compose(off.e, nullptr);
   EXPECT_EQ(off.SceneAt(50, 50), 0x808080u);
   EXPECT_FALSE(off.e.text.window_shown);
@@ -254,7 +254,7 @@ TEST(TextWindowBackground, WindowPictureIsDrawnAtTheWindowCorner) {
   ASSERT_TRUE(CreateImage(pic, 4, 3));
   pic.trans_mode = trans::kCopy;
   FillImageRect(pic, 0, 0, 4, 3, 0x123456);
-  rig.e.scene.window_in_scene = true;
+  rig.e.text.window_in_scene = true;
   Compose(rig.e, nullptr);
   EXPECT_EQ(rig.SceneAt(30, 40), 0x123456u);
   EXPECT_EQ(rig.SceneAt(33, 42), 0x123456u);
@@ -263,7 +263,7 @@ TEST(TextWindowBackground, WindowPictureIsDrawnAtTheWindowCorner) {
 
 // Draws three glyphs into a shown window, as the text line does (scene shown first).
 void DrawPage(GlyphRig& rig) {
-  rig.e.scene.window_in_scene = true;
+  rig.e.text.window_in_scene = true;
   Compose(rig.e, nullptr);
   ShowArea(rig.e, Rect{0, 0, 639, 479});
   rig.Glyph(20, 20, 0xFFE040);
@@ -319,7 +319,7 @@ TEST(TextLayerCompose, TextComesBackOverANewBackground) {
 TEST(TextLayerCompose, ARestartedGameKeepsNoTextOfTheOldPage) {
   GlyphRig rig(Solid);
   DrawPage(rig);
-  ResetSceneForRestart(rig.e);
+  ResetScene(rig.e);
   Compose(rig.e, nullptr);
   EXPECT_EQ(rig.Cov(21, 21), 0);
   EXPECT_EQ(rig.SceneAt(21, 21), 0u);
@@ -416,7 +416,7 @@ TEST(DrawStringAt, RedrawingACellRemovesTheEarlierCharacterAndCellsOutsideTheWin
   t.text_x = 10, t.text_y = 10, t.win_x1 = 10, t.win_y1 = 10, t.win_x2 = 21, t.win_y2 = 30;
   t.back_colour = 0xFFFFFF;
   rig.FillBackground(0x204060);
-  rig.e.scene.window_in_scene = true;
+  rig.e.text.window_in_scene = true;
   Compose(rig.e, nullptr);
   ShowArea(rig.e, Rect{0, 0, 639, 479});
 

@@ -223,7 +223,7 @@ TEST(BacklogPixels, PagesAreDrawnInTheViewerColourOverTheEmptyWindow) {
   Rig rig;
   rig.e.text.page_history = {Sjis(u8"古い"), Sjis(u8"一\n二三")};
   // The current page in the text layer: it must not show while the viewer is open.
-  rig.e.scene.window_in_scene = true;
+  rig.e.text.window_in_scene = true;
   DrawGlyph(rig.e, 50, 50, 0x82, 0xA0, TextColour::FromRgb(0x0000FF));
   rig.e.backlog->colour = 0x30C0F0;
   EXPECT_THROW(ShowBacklog(rig.e), EngineStalled);  // no input: the viewer waits on page 1
@@ -300,7 +300,7 @@ TEST(BacklogPixels, SpriteButtonsShowWhereAPageLiesAndTheirSecondCellWhilePointe
 TEST(BacklogPixels, ClosingPutsTheCurrentPageBack) {
   Rig rig;
   rig.e.text.page_history = {Sjis(u8"古")};
-  rig.e.scene.window_in_scene = true;
+  rig.e.text.window_in_scene = true;
   rig.e.text.window_shown = true;
   DrawGlyph(rig.e, 50, 50, 0x82, 0xA0, TextColour::FromRgb(0x0000FF));
   rig.Input("rclick");
