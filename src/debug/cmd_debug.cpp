@@ -71,7 +71,7 @@ void TraceCommand(Engine& e) {
   }
   const int file_start = file == 0 ? 0 : s.file_end_offsets[static_cast<size_t>(file - 1)] + 1;
   const int line = LinesBefore(d, pos) - LinesBefore(d, file_start) + 1;
-  // The whole line: from after the line feed before ScriptPos to the next one, included.
+  // The whole line: from after the line feed before the script position to the next one, included.
   const int before = LinesBefore(d, pos);
   const int line_start = before == 0 ? 0 : d.line_feeds[static_cast<size_t>(before - 1)] + 1;
   const int line_end =

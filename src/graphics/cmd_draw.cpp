@@ -1,4 +1,4 @@
-// Drawing straight into DisplayBuffer and showing it when the script says so.
+// Drawing straight into the display buffer and showing it when the script says so.
 #include <algorithm>
 #include <cstring>
 
@@ -109,8 +109,8 @@ void cmd_drawsp3(Engine& e) {
 
 void cmd_draw(Engine& e) { ShowDisplayBuffer(e); }
 
-// Stretches a rectangle of DisplayBuffer onto a rectangle of the window (nearest pixel; a
-// negative width or height mirrors, as a stretching copy does). DisplayBuffer is unchanged.
+// Stretches a rectangle of the display buffer onto a rectangle of the window (nearest pixel; a
+// negative width or height mirrors, as a stretching copy does). the display buffer is unchanged.
 void cmd_blt(Engine& e) {
   int32_t v[8];
   for (int i = 0; i < 6; ++i) {

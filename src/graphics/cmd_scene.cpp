@@ -370,7 +370,7 @@ void cmd_repaint(Engine& e) {
 }
 
 void cmd_bgcpy(Engine& e) {
-  // The window shows DisplayBuffer, so its client area is DisplayBuffer itself.
+  // The window shows the display buffer, so its client area is the display buffer itself.
   Scene& s = e.scene;
   s.background = s.display_buffer;
   s.background.name.clear();

@@ -1,5 +1,5 @@
-// Compose draws the scene back to front into SceneBuffer, only within the rectangle asked for;
-// ShowArea carries that rectangle to DisplayBuffer and the window.
+// Compose draws the scene back to front into the scene buffer, only within the rectangle asked for;
+// ShowArea carries that rectangle to the display buffer and the window.
 #include "graphics/compositor.h"
 
 #include <algorithm>

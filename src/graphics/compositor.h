@@ -1,4 +1,4 @@
-// The scene's compositor: DirtyRect, Compose, presentation and the animation tick.
+// The scene's compositor: the dirty area, Compose, presentation and the animation tick.
 #pragma once
 
 #include <span>
@@ -13,24 +13,24 @@ struct Engine;
 // default trans mode, and the screen-size surfaces (black).
 void InitSceneSurfaces(Engine& e);
 
-// Widens DirtyRect by an inclusive rectangle (clipped to the screen; nothing when outside).
+// Widens the dirty area by an inclusive rectangle (clipped to the screen; nothing when outside).
 void AddDirty(Engine& e, int64_t left, int64_t top, int64_t right, int64_t bottom);
 void AddDirtyAll(Engine& e);
 // The area a picture at (x, y) may change: one pixel wider and higher than its cell.
 Rect PictureRect(const SpriteImage& image, int32_t x, int32_t y);
 void AddSpriteDirty(Engine& e, const SpriteSlot& slot);
 
-// Redraws the scene into SceneBuffer within `area` (inclusive; null: the whole screen).
+// Redraws the scene into the scene buffer within `area` (inclusive; null: the whole screen).
 void Compose(Engine& e, const Rect* area);
-// Copies the areas of SceneBuffer into DisplayBuffer and shows them (the instant transition).
+// Copies the areas of the scene buffer into the display buffer and shows them (the instant transition).
 void ShowAreas(Engine& e, std::span<const Rect> areas);
 inline void ShowArea(Engine& e, const Rect& area) { ShowAreas(e, std::span<const Rect>(&area, 1)); }
-// Shows areas of DisplayBuffer as they are (text and cursors drawn straight into it).
+// Shows areas of the display buffer as they are (text and cursors drawn straight into it).
 void PresentDisplayAreas(Engine& e, std::span<const Rect> areas);
 inline void PresentDisplayArea(Engine& e, const Rect& area) { PresentDisplayAreas(e, std::span<const Rect>(&area, 1)); }
-// Forgets DirtyRect (a transition that presented it).
+// Forgets the dirty area (a transition that presented it).
 void ClearDirty(Engine& e);
-// Composes DirtyRect and shows it at once (the instant transition, part by part); DirtyRect is
+// Composes the dirty area and shows it at once (the instant transition, part by part); the dirty area is
 // empty afterwards. Effect 0 leaves the change for the next presentation. Other transitions go
 // through PlayEffect (graphics/effects.h).
 void PresentDirty(Engine& e, int effect);
@@ -39,7 +39,7 @@ void PresentDirty(Engine& e, int effect);
 void AnimationTick(Engine& e);
 
 // Where the text window joins the picture commands and the compositor: hiding it before a
-// picture change, and drawing it (background, then the text layer) into SceneBuffer.
+// picture change, and drawing it (background, then the text layer) into the scene buffer.
 void HideTextWindowForPictures(Engine& e, bool standing_picture_command);
 void ComposeTextWindow(Engine& e, const Rect& clip);
 

@@ -14,7 +14,7 @@ struct Engine;
 struct DrawState {
   // The window's client area as last shown. Every presentation updates the parts it shows, so
   // `ofscpy` can copy the window back and `blt` can show a frame that differs from
-  // DisplayBuffer. Screen-sized once anything was shown.
+  // the display buffer. Screen-sized once anything was shown.
   DibBitmap window;
 };
 

@@ -1,6 +1,6 @@
 // PlayEffect and the built-in transitions. Strip transitions draw the new picture straight into
-// the window (EffectState::window) and leave DisplayBuffer to the final copy; the blended ones
-// build their frames in WorkBuffer or DisplayBuffer itself.
+// the window (EffectState::window) and leave the display buffer to the final copy; the blended ones
+// build their frames in WorkBuffer or the display buffer itself.
 #include "graphics/effects.h"
 
 #include <algorithm>
@@ -132,7 +132,7 @@ void DitheredWipe(Engine& e, int type, const Rect& r, int64_t duration) {
   }
 }
 
-// Type 10: WorkBuffer receives the frames, the old picture stays in DisplayBuffer.
+// Type 10: WorkBuffer receives the frames, the old picture stays in the display buffer.
 void CrossFade(Engine& e, const Rect& r, int64_t duration) {
   EffectState& st = *e.effects;
   fx::CopyAll(e.scene.display_buffer, st.work);
@@ -358,7 +358,7 @@ void PlayEffect(Engine& e, int32_t type, int32_t duration_ms, std::string_view m
     fx::EnsureScreenPicture(e, st.work);
     fx::EnsureScreenPicture(e, st.old);
   }
-  // The slides and the sharpening mosaic show all of SceneBuffer, and all of it becomes the new
+  // The slides and the sharpening mosaic show all of the scene buffer, and all of it becomes the new
   // picture, not just the rectangle (no part of the window is left scrolled or coarse): compose
   // all of it first, so that nothing drawn straight into the display (text) is lost.
   const bool whole_screen = WholeScreen(type) || type == 17;

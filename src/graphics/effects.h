@@ -1,5 +1,5 @@
-// Transitions: PlayEffect carries the changed part of SceneBuffer into the window, frame by
-// frame, and finally into DisplayBuffer.
+// Transitions: PlayEffect carries the changed part of the scene buffer into the window, frame by
+// frame, and finally into the display buffer.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +12,14 @@ namespace kv {
 struct Engine;
 
 // Plays a transition of `type` over `area` (inclusive; null: the whole screen) and empties
-// DirtyRect. `number` is the effect number the script named, for the transcript. `mask` is the
+// the dirty area. `number` is the effect number the script named, for the transcript. `mask` is the
 // mask picture of types 15 and 18, or the library string of type 99. `observe`: record an
 // `effect` event.
 void PlayEffect(Engine& e, int32_t type, int32_t duration_ms, std::string_view mask, const Rect* area, int32_t number,
                 bool observe = true);
 
 // The effect part of a scene command: a number, optionally "," duration and "," mask. Composes
-// DirtyRect and plays the effect; 0 leaves the change for a later presentation.
+// the dirty area and plays the effect; 0 leaves the change for a later presentation.
 void PlayEffectParam(Engine& e);
 
 // The text window's show and hide transition (`windoweffect`) over `area`. `keep_pending`:

@@ -28,7 +28,7 @@ struct Rect {
   bool Empty() const { return right < left || bottom < top; }
 };
 
-// What the loader reads besides the specification.
+// What the loader reads besides the image specification (the picture's name and tags).
 struct PictureSettings {
   int32_t default_trans_mode = trans::kLeftUp;  // `transmode`
   bool jpegmode = false;                        // once on, on for the run

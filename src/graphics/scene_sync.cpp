@@ -170,7 +170,7 @@ void ResetScene(Engine& e) {
   s.background.trans_mode = trans::kCopy;
   s.background.name.clear();
   s.background_name = "black";
-  ClearTextLayer(e);  // a restarted game starts without the old page's text
+  ClearLayer(e.glyphs.layer);  // a restarted game starts without the old page's text
   ClearDirty(e);
   ShowArea(e, Rect{0, 0, w - 1, h - 1});
 }

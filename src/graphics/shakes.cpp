@@ -25,7 +25,7 @@ void ObserveShake(Engine& e, std::string_view command, int32_t amount, int32_t d
       {"shake", {{"command", std::string(command)}, {"amount", int64_t{amount}}, {"duration", int64_t{duration}}}});
 }
 
-// The window shows DisplayBuffer moved by (dx, dy); what it uncovers is black.
+// The window shows the display buffer moved by (dx, dy); what it uncovers is black.
 void ShowShifted(Engine& e, int64_t dx, int64_t dy) {
   const SpriteImage& display = e.scene.display_buffer;
   SpriteImage& win = e.effects->window;

@@ -243,7 +243,7 @@ void ReadConfigFile(Engine& e) {
   while (start < file->size()) {
     size_t end = file->find('\n', start);
     if (end == std::string::npos) end = file->size();
-    // Lines are read 255 bytes at a time, as the original's line buffer did.
+    // Lines are read 255 bytes at a time, the size of the line buffer the file format was written against.
     for (size_t piece = start; piece < end; piece += 255) {
       if (std::string_view(*file).substr(piece, std::min<size_t>(255, end - piece)).starts_with("cdfadeoff")) {
         e.media->cd_fade_off = true;

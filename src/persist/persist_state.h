@@ -14,7 +14,7 @@ struct PersistState {
   std::string snapshot;
   bool have_save_point = false;
   bool resume_added = false;
-  int save_point_pos = 0;  // ScriptPos when the save point was taken
+  int save_point_pos = 0;  // the script position when the save point was taken
   // A save point at a statement that changes nothing a save file holds before the next
   // statement starts: taken for real only if a save happens before then (see save_game.cpp).
   bool deferred_point = false;

@@ -18,7 +18,7 @@ struct ArrayRef {
   std::array<int32_t, kMaxArrayDimensions + 1> subscripts{};
 };
 
-// Reads an array number and its bracketed subscripts at ScriptPos.
+// Reads an array number and its bracketed subscripts at the script position.
 ArrayRef ReadArrayRef(Engine& e, ArrayCheck check);
 void ArrayDeclare(Engine& e, int32_t number, const int32_t* bounds, int count);
 int32_t ArrayGet(Engine& e, const ArrayRef& ref);

@@ -61,7 +61,7 @@ void cmd_noreturn(Engine& e) {
   --e.stack.depth;
 }
 
-// Moves forward to the first statement that begins with `next` and leaves ScriptPos after it.
+// Moves forward to the first statement that begins with `next` and leaves the script position after it.
 // Nested loops are not counted. Stops at the end of the script.
 void ScanToNext(Engine& e) {
   ScriptState& s = e.script;
@@ -306,7 +306,7 @@ void cmd_getparam(Engine& e) {
   ScriptState& s = e.script;
   if (e.stack.depth == 0) StackError(e, msg::kMsgReturnMismatch);
   int caller = Slot(e, 0);
-  // Runs `read` with ScriptPos at the caller's arguments and moves the caller position on.
+  // Runs `read` with the script position at the caller's arguments and moves the caller position on.
   auto at_caller = [&](auto read) {
     const int own = s.pos;
     s.pos = caller;

@@ -174,7 +174,7 @@ void RunTextLine(Engine& e, bool& announced) {
   if (e.req.reset_pending) RestartGame(e);
 }
 
-// Reads and runs the command at ScriptPos, through the dispatch cache for built-in commands.
+// Reads and runs the command at the script position, through the dispatch cache for built-in commands.
 void RunCommand(Engine& e) {
   ScriptState& s = e.script;
   const int start = s.pos;

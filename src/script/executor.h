@@ -51,7 +51,7 @@ using CommandHandler = void (*)(Engine&);
 // next visit can skip reading the name; `defsub` and loading a script clear the cache.
 struct DispatchCacheEntry {
   int pos = -1;  // statement start
-  int end = 0;   // ScriptPos after the name and its blanks
+  int end = 0;   // the script position after the name and its blanks
   CommandHandler handler = nullptr;
   std::string_view name;  // the built-in's own name
 };
@@ -61,7 +61,7 @@ constexpr int kDispatchCacheSize = 4096;  // a power of two
 // per place: later reads take the variable number or the value from here.
 struct OperandCacheEntry {
   int pos = -1;       // where the reader started
-  int end = 0;        // ScriptPos after the operand and its blanks
+  int end = 0;        // the script position after the operand and its blanks
   int32_t value = 0;  // the literal's value, or the variable number
   int8_t kind = 0;    // 0 literal, 1 "%n", 2 "$n"
 };
@@ -103,7 +103,7 @@ struct ExecState {
 // Runs statements until the pass must end (see the return conditions in executor.cpp).
 void ExecutorLoop(Engine& e, Pass pass);
 
-// Reads a command name at ScriptPos into e.exec.token (lower case); returns the byte after the
+// Reads a command name at the script position into e.exec.token (lower case); returns the byte after the
 // blanks that follow it.
 uint8_t ReadToken(Engine& e);
 

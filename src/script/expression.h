@@ -1,5 +1,5 @@
 // The expression evaluator: numeric expressions of operands, "+ - * / mod" and brackets, read
-// at ScriptPos.
+// at the script position.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,8 @@ inline bool ContinuesExpression(const ScriptState& s, int at) {
   return n == '(' || n == ')' || n == '+' || n == '-' || n == '*' || n == '/' || IsModWordAt(s, at);
 }
 
-// Reads and evaluates a numeric expression at ScriptPos (operands through ReadNumberTerm) and
-// leaves ScriptPos after it. A bad expression, unbalanced brackets and division by zero are
+// Reads and evaluates a numeric expression at the script position (operands through ReadNumberTerm) and
+// leaves the script position after it. A bad expression, unbalanced brackets and division by zero are
 // script errors; results wrap around in 32 bits.
 int32_t EvaluateExpression(Engine& e);
 

@@ -32,7 +32,7 @@ struct LabelTable {
 
 // Fills the label table from the script (after each load).
 void ScanLabels(Engine& e);
-// Moves ScriptPos to the label; a script error when there is no such label.
+// Moves the script position to the label; a script error when there is no such label.
 void GotoLabel(Engine& e, std::string_view name);
 // Whether the label exists (case ignored).
 bool FindLabel(Engine& e, std::string_view name);

@@ -18,7 +18,7 @@ constexpr uint8_t kScrambleKeyZat = 0xA5;
 // global variable). Missing files are skipped; nothing here reports an error.
 void LoadScript(Engine& e);
 
-// Replaces the script text (ScriptPos 0) and forgets what the executor cached about the old one.
+// Replaces the script text (the script position 0) and forgets what the executor cached about the old one.
 void SetScriptText(Engine& e, std::string text);
 
 // Scrambles or unscrambles (the same operation) script bytes with a key.

@@ -1,5 +1,5 @@
-// Parameter readers: every command reads its parameters at ScriptPos through these and leaves
-// ScriptPos after what it consumed. Errors go through ScriptError.
+// Parameter readers: every command reads its parameters at the script position through these and leaves
+// the script position after what it consumed. Errors go through ScriptError.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ constexpr int kStringParamBufferSize = 512;  // a string parameter holds at most
 constexpr int kMaxStringLiteralBytes = 510;
 constexpr int kMaxDigits = 18;
 
-// Skips spaces and tabs; returns the byte now at ScriptPos.
+// Skips spaces and tabs; returns the byte now at the script position.
 uint8_t SkipBlanks(Engine& e);
 // Requires a "," (after blanks) and skips it and the blanks after it.
 void ExpectComma(Engine& e);
@@ -44,7 +44,7 @@ int32_t ReadColor(Engine& e, int offset);
 // is no hex digit is the bad-colour syntax error.
 int32_t ReadColourParam(Engine& e, bool exact_length = false);
 
-// A bare word at ScriptPos (`word` in lower case, the script's in any case), not followed by a
+// A bare word at the script position (`word` in lower case, the script's in any case), not followed by a
 // letter, digit or "_"; consumed when it matches.
 bool TakeWord(Engine& e, std::string_view word);
 

@@ -16,7 +16,7 @@ struct ScriptState {
   // The script text followed by kScriptPadding NUL bytes; `length` excludes the padding.
   std::string buffer = std::string(kScriptPadding, '\0');
   int length = 0;
-  int pos = 0;  // ScriptPos: the byte offset the executor and every reader work at
+  int pos = 0;  // the script position: the byte offset the executor and every reader work at
   // Offset of the LF appended after each numbered file; all 0 for a scrambled source.
   std::array<int, kNumberedScriptFiles> file_end_offsets{};
   bool numbered_source = false;

@@ -107,7 +107,7 @@ void cmd_mpegplay2(Engine& e) {
   e.vars.ApplyIntLimits();
 }
 
-// The bare word at ScriptPos (letters as written).
+// The bare word at the script position (letters as written).
 std::string ReadWord(Engine& e) {
   SkipBlanks(e);
   std::string word;

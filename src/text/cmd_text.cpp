@@ -21,7 +21,7 @@ namespace kv {
 
 namespace {
 
-// "#rrggbb" at ScriptPos (after blanks); false, with nothing consumed, when there is none.
+// "#rrggbb" at the script position (after blanks); false, with nothing consumed, when there is none.
 bool TakeColour(Engine& e, int32_t& rgb) {
   if (SkipBlanks(e) != '#') return false;
   rgb = ReadColor(e, e.script.pos + 1);

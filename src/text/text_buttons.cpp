@@ -48,7 +48,7 @@ void DrawSelectionButton(Engine& e, const ButtonEntry& b, bool active) {
   DrawStringAt(e, texts[index], column, line, active ? e.selection->select_on : e.selection->select_off);
 }
 
-bool TextButtonsLive(const Engine& e) { return e.text.window_shown && e.scene.window_in_scene; }
+bool TextButtonsLive(const Engine& e) { return e.text.window_shown && e.text.window_in_scene; }
 
 int ButtonAt(Engine& e, int x, int y, int& text_index) {
   text_index = -1;

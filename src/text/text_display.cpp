@@ -70,7 +70,7 @@ std::string_view WholeCharacters(std::string_view text, size_t limit) {
   return text.substr(0, SjisPrefixLength(text, limit));
 }
 
-// Hands a click or page wait to the `textgosub` routine: the script resumes at ScriptPos.
+// Hands a click or page wait to the `textgosub` routine: the script resumes at the script position.
 void EnterTextSubroutine(Engine& e, int wait_kind) {
   TextWindow& t = e.text;
   if (e.stack.depth >= kCallStackSize) ScriptError(e, msg::kTitleStackError, msg::kMsgTextgosubOverflow);

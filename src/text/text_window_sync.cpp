@@ -8,6 +8,7 @@
 #include "graphics/glyphs.h"
 #include "text/text_display.h"
 #include "text/text_window.h"
+#include "text/window_text.h"
 
 namespace kv {
 

@@ -1,5 +1,5 @@
 // The text window's characters: each is drawn with the window's font, colour and shadow into
-// DisplayBuffer and kept in the text layer, so that the compositor can put the page's text back
+// the display buffer and kept in the text layer, so that the compositor can put the page's text back
 // after any recompose.
 #include "text/window_text.h"
 

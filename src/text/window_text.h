@@ -1,5 +1,5 @@
 // The text window's characters: drawn with the window's font, colour and shadow into
-// DisplayBuffer and kept in the text layer, which the compositor puts back after any recompose.
+// the display buffer and kept in the text layer, which the compositor puts back after any recompose.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ struct Engine;
 void SelectTextFont(Engine& e);
 
 // Draws the two bytes of one character (a double-byte character, or two single-byte ones that
-// share the cell) at the cell whose top-left is (x, y): into DisplayBuffer and the text layer.
+// share the cell) at the cell whose top-left is (x, y): into the display buffer and the text layer.
 // Does not present; returns the area for the caller to show: the cell and its shadow.
 Rect DrawGlyph(Engine& e, int x, int y, uint8_t first, uint8_t second, TextColour colour);
 
@@ -53,7 +53,7 @@ void ClearTextLayer(Engine& e);
 void DrawWindowBackground(Engine& e, const Rect& area);
 void ComposeTextLayer(Engine& e, const Rect& area);
 
-// Draws the window background and the stored text straight into DisplayBuffer (`drawtext`).
+// Draws the window background and the stored text straight into the display buffer (`drawtext`).
 void DrawTextWindowDirect(Engine& e);
 
 }  // namespace kv

@@ -19,7 +19,7 @@ namespace kv {
 
 namespace {
 
-// The start of the command being run: its name and the blanks after it lie just before ScriptPos.
+// The start of the command being run: its name and the blanks after it lie just before the script position.
 int CommandStart(const Engine& e) {
   int pos = e.script.pos;
   while (pos > 0 && (e.script.At(pos - 1) == ' ' || e.script.At(pos - 1) == '\t')) --pos;

@@ -307,7 +307,11 @@ StringGeometry MenuGeometry(const Engine& e, const MenuStyle& style) {
 void DarkenScreen(Engine& e, uint32_t tint) {
   const bool in_scene = e.text.window_in_scene;
   e.text.window_in_scene = false;
+  // The backdrop is the right-click menu's own picture: under `mode_vexa` the compositor leaves
+  // sprites 0 ... 9, the bars and the number displays out of it.
+  e.text.rclick_menu_showing = true;
   Compose(e, nullptr);
+  e.text.rclick_menu_showing = false;
   e.text.window_in_scene = in_scene;
   if (!e.scene.scene_buffer.HasBitmap()) return;
   TintRectangle(e.scene.scene_buffer, WholeScreen(e), tint);

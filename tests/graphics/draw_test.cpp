@@ -1,4 +1,4 @@
-// Offscreen drawing through scripts: DisplayBuffer and the window, pixel by pixel, on a
+// Offscreen drawing through scripts: the display buffer and the window, pixel by pixel, on a
 // 320 x 240 screen; and the BMP writer.
 #include <gtest/gtest.h>
 
@@ -116,7 +116,7 @@ TEST(DrawCommands, BltCopiesOrStretchesOntoTheWindowOnly) {
   EXPECT_EQ(r.Window(19, 3), 0x00ff00u);
   EXPECT_EQ(r.Window(20, 0), 0u);
   EXPECT_EQ(r.Window(15, 4), 0u);
-  EXPECT_EQ(r.Display(40, 40), 0x00ff00u);  // DisplayBuffer itself is unchanged by blt
+  EXPECT_EQ(r.Display(40, 40), 0x00ff00u);  // the display buffer itself is unchanged by blt
 }
 
 TEST(DrawCommands, BltStretchesByNearestPixel) {

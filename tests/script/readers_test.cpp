@@ -15,7 +15,7 @@ TEST(ReadNumber, GrammarAndQuirks) {
   struct Case {
     const char* text;
     int32_t value;
-    const char* rest;  // what ScriptPos is left at
+    const char* rest;  // what the script position is left at
   };
   const Case cases[] = {
       {"1+2*3", 7, ""},

@@ -81,9 +81,9 @@ inline uint32_t FramePixel(const FrameView& f, int x, int y) {
 
 struct ReaderHarness {
   ReaderHarness();
-  // Replaces the script text (UTF-8, stored as Shift_JIS) and puts ScriptPos at its start.
+  // Replaces the script text (UTF-8, stored as Shift_JIS) and puts the script position at its start.
   void Load(std::string_view utf8_text);
-  // The rest of the script from ScriptPos (UTF-8).
+  // The rest of the script from the script position (UTF-8).
   std::string Rest() const;
   // Queues scripted input (the --input format) for the platform; a malformed line fails the test.
   void Input(std::string_view text);

@@ -8,6 +8,7 @@
 #include "platform/headless/headless_platform.h"
 #include "support/engine_fixture.h"
 #include "support/game_run.h"
+#include "support/picture_bytes.h"
 #include "ui/right_menu_state.h"
 
 namespace kv::testing {
@@ -61,6 +62,29 @@ TEST(RightClickMenu, ListsItsItemsAndCancelsBackToTheWait) {
       << g.Json("select");
   // The page's text is back in the layer exactly as it was.
   EXPECT_TRUE(g.h.engine().text.window_shown);
+}
+
+TEST(RightClickMenu, ItsBackdropLeavesTheLowSpritesOutUnderModeVexa) {
+  // A red sprite 5 in the top-left corner; the menu stays open when the input runs out, so the
+  // last frame is its darkened backdrop.
+  for (const bool vexa : {false, true}) {
+    EngineHarness h;
+    h.RawFile("red.bmp", Bmp24(10, 10, [](int, int) { return 0xFF0000u; }));
+    h.Script(std::string("*define\n") + (vexa ? "mode_vexa\n" : "") + "game\n*start\ntextspeed 0\n" + kMenu +
+             "lsp 5,\":c;red.bmp\",0,0\nprint 1\n" + u8"あいう@\nend\n");
+    h.Input("wait 50\nrclick\nwait 200\n");
+    ASSERT_EQ(h.Run().outcome, EngineOutcome::kStalled);
+    const uint32_t sprite = FramePixel(h.platform().LastFrame(), 2, 2);
+    const uint32_t backdrop = FramePixel(h.platform().LastFrame(), 30, 2);
+    if (vexa) {
+      EXPECT_EQ(sprite, backdrop) << std::hex << sprite;
+    } else {
+      EXPECT_NE(sprite, backdrop) << std::hex << sprite;
+      EXPECT_GT(sprite >> 16 & 0xFF, 0u);
+    }
+    // The flag belongs to the backdrop alone: the screen after the menu is the game's.
+    EXPECT_FALSE(h.engine().text.rclick_menu_showing);
+  }
 }
 
 TEST(RightClickMenu, EndAsksFirstAndNoGoesBackToTheMenu) {
