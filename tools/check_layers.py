@@ -35,6 +35,22 @@ LAYERS = [
 # (from folder, included path prefix): why the climb is right. At most ten entries.
 ALLOWED = {
     ("*", "host/engine.h"): "every subsystem works on the one Engine that owns all state",
+    ("*", "ui/selection_state.h"): "the choice texts, colours and interface voices that text buttons and the "
+    "sound commands set live with the selection screens that show them",
+    ("*", "ui/right_menu_state.h"): "the right-click menu's items and routine are set by text and control "
+    "commands and saved with the game",
+    ("*", "ui/wait"): "the text display ends its lines and pages with the click waits, and save files keep the "
+    "wait cursors",
+    ("*", "host/main_menu.h"): "commands that change a setting the menu bar shows refresh the menu bar",
+    ("*", "plugin/plugin_host.h"): "the compositor draws plug-in layers, and decoder plug-ins are called in the "
+    "plug-in host's engine scope",
+    ("*", "text/text_display.h"): "`return` resumes the text window's deferred wait, the executor runs text "
+    "lines, and string sprites lay out text as the window does",
+    ("input", "sound/"): "the window timer that the pump runs follows the sound channels, music and movies",
+    ("*", "persist/"): "the executor takes the save point a save file resumes at, and long waits write the "
+    "global files",
+    ("resources", "script/script_error.h"): "a resource that cannot be opened is a script error, raised where "
+    "the lookup fails",
 }
 
 FORBIDDEN_WORDS = [

@@ -4,10 +4,10 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "debug/debug_state.h"
-#include "debug/trace.h"
 #include "host/engine.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
+#include "script/trace.h"
 
 namespace kv {
 

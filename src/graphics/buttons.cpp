@@ -12,7 +12,6 @@
 #include "script/script_error.h"
 #include "sound/mixer.h"
 #include "sound/sound.h"
-#include "ui/selection_state.h"
 
 namespace kv {
 

@@ -1,5 +1,5 @@
-// Button commands: definitions, settings of the waits, the waits themselves and the inline text
-// buttons' results.
+// Button commands: definitions, the settings of the button waits and the inline text buttons'
+// results.
 #include <algorithm>
 #include <string>
 
@@ -13,8 +13,6 @@
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/script_error.h"
-#include "ui/button_wait.h"
-#include "ui/selection_state.h"
 
 namespace kv {
 
@@ -167,31 +165,6 @@ void cmd_getbtntimer(Engine& e) {
   StoreVar(e, v, static_cast<int32_t>(e.buttons->elapsed_ms));
 }
 
-void cmd_btnwait(Engine& e) {
-  const int v = NumVar(e, "btnwait");
-  const int32_t result = ButtonWait(e, ButtonWaitMode::kPlain);
-  StoreVar(e, v, result);
-  if (result >= 1) {
-    ResetImage(e.buttons->picture);
-    e.buttons->count = 0;
-  }
-}
-
-void cmd_btnwait2(Engine& e) {
-  const int v = NumVar(e, "btnwait");
-  StoreVar(e, v, ButtonWait(e, ButtonWaitMode::kPlain));
-}
-
-void cmd_textbtnwait(Engine& e) {
-  const int v = NumVar(e, "textbtnwait");
-  StoreVar(e, v, ButtonWait(e, ButtonWaitMode::kText));
-}
-
-void cmd_selectbtnwait(Engine& e) {
-  const int v = NumVar(e, "textbtnwait");
-  StoreVar(e, v, ButtonWait(e, ButtonWaitMode::kSelect));
-}
-
 void cmd_spstr(Engine& e) { ApplyExbtnString(e, ReadString(e)); }
 
 void cmd_isdown(Engine& e) {
@@ -223,10 +196,6 @@ const CommandEntry kButtonCommands[] = {
     {"btntimer",       cmd_btntime},
     {"btntime2",       cmd_btntime2},
     {"getbtntimer",    cmd_getbtntimer},
-    {"btnwait",        cmd_btnwait},
-    {"btnwait2",       cmd_btnwait2},
-    {"textbtnwait",    cmd_textbtnwait},
-    {"selectbtnwait",  cmd_selectbtnwait},
     {"spstr",          cmd_spstr},
     {"isdown",         cmd_isdown},
 };

@@ -3,12 +3,12 @@
 
 #include "common/save_io.h"
 #include "graphics/compositor.h"
+#include "graphics/glyphs.h"
 #include "graphics/image_codecs.h"
 #include "graphics/image_loader.h"
 #include "graphics/pixel_ops.h"
 #include "graphics/scene.h"
 #include "host/engine.h"
-#include "graphics/glyphs.h"
 
 namespace kv {
 

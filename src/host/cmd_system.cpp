@@ -15,6 +15,7 @@
 #include "host/shutdown.h"
 #include "input/modal_loop.h"
 #include "platform/process_helpers.h"
+#include "plugin/plugin_host.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/script_error.h"

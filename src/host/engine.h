@@ -9,7 +9,6 @@
 #include "host/game_files.h"
 #include "host/host_state.h"
 #include "input/input_state.h"
-#include "input/wait_state.h"
 #include "platform/platform.h"
 #include "resources/archive_state.h"
 #include "resources/dll_cache.h"
@@ -25,6 +24,7 @@
 #include "script/variables.h"
 #include "text/text_layer.h"
 #include "text/text_window.h"
+#include "ui/wait_state.h"
 
 namespace kv {
 

@@ -4,6 +4,7 @@
 #include "host/engine.h"
 #include "host/shutdown.h"
 #include "persist/save_game.h"
+#include "plugin/plugin_host.h"
 
 namespace kv {
 

@@ -11,6 +11,7 @@
 #include "input/message_pump.h"
 #include "persist/persist_state.h"
 #include "persist/save_game.h"
+#include "plugin/plugin_host.h"
 #include "script/reader.h"
 #include "sound/media_players.h"
 #include "ui/dialog_state.h"

@@ -1,8 +1,8 @@
 // Input handling of the main window: clicks, keys, wheel, mouse moves, close, and the pump.
 #include "input/message_pump.h"
 
-#include "debug/trace.h"
 #include "host/engine.h"
+#include "script/trace.h"
 #include "sound/media_players.h"
 #include "sound/movie_player.h"
 #include "sound/sound.h"

@@ -9,13 +9,13 @@
 #include "graphics/button_state.h"
 #include "graphics/effect_state.h"
 #include "graphics/scene.h"
-#include "input/wait_state.h"
 #include "script/call_stack.h"
 #include "script/variables.h"
 #include "sound/media_state.h"
 #include "sound/sound_state.h"
-#include "ui/right_menu_state.h"
 #include "text/text_window.h"
+#include "ui/right_menu_state.h"
+#include "ui/wait_state.h"
 
 namespace kv {
 

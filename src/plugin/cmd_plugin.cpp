@@ -8,7 +8,6 @@
 #include "graphics/compositor.h"
 #include "graphics/offscreen.h"
 #include "host/engine.h"
-#include "host/shutdown.h"
 #include "plugin/plugin_host.h"
 #include "script/dispatch.h"
 #include "script/reader.h"

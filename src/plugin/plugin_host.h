@@ -62,5 +62,7 @@ void InitializeLayers(Engine& e);
 void DrawLayer(Engine& e, int layer, const Rect& clip);
 // Calls the Timer of each layer whose interval has passed; true when one asked for a redraw.
 bool TickLayers(Engine& e);
+// Calls the clean-up function (Finalize) of every layer plug-in, once, layer 0 to 31.
+void RunPluginCleanup(Engine& e);
 
 }  // namespace kv

@@ -38,6 +38,7 @@ std::span<const std::span<const CommandEntry>> CommandFamilies() {
       RightMenuCommands(),
       DialogCommands(),
       ButtonCommands(),
+      ButtonWaitCommands(),
       StringSpriteCommands(),
       DrawCommands(),
       SaveCommands(),

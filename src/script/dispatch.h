@@ -39,6 +39,7 @@ std::span<const CommandEntry> BacklogCommands();
 std::span<const CommandEntry> RightMenuCommands();
 std::span<const CommandEntry> DialogCommands();
 std::span<const CommandEntry> ButtonCommands();
+std::span<const CommandEntry> ButtonWaitCommands();
 std::span<const CommandEntry> StringSpriteCommands();
 std::span<const CommandEntry> DrawCommands();
 std::span<const CommandEntry> SaveCommands();
@@ -52,7 +53,6 @@ std::span<const std::span<const CommandEntry>> CommandFamilies();
 // The voice short-hands ("v012", "dv012", "mv012"; in the sound family's file): plays the voice
 // a command name stands for; false, with nothing done, when the name is no short-hand.
 bool RunVoiceShorthand(Engine& e, std::string_view command);
-
 
 // The command families' names, each mapped to its handler, with O(1) lookups by the hash
 // ReadToken computes. A name no family registers is not found (DispatchCommand then tries the

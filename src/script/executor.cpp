@@ -4,7 +4,6 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"
-#include "debug/trace.h"
 #include "host/engine.h"
 #include "persist/persist_state.h"
 #include "persist/save_game.h"
@@ -13,6 +12,7 @@
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/script_error.h"
+#include "script/trace.h"
 #include "text/text_display.h"
 
 namespace kv {

@@ -4,11 +4,11 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"
-#include "debug/trace.h"
 #include "host/engine.h"
 #include "script/arrays.h"
 #include "script/expression.h"
 #include "script/script_error.h"
+#include "script/trace.h"
 
 namespace kv {
 

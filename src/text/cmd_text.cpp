@@ -11,11 +11,11 @@
 #include "script/reader.h"
 #include "script/script_error.h"
 #include "text/page_record.h"
-#include "ui/right_menu_state.h"
-#include "ui/selection_state.h"
 #include "text/text_buttons.h"
 #include "text/text_display.h"
 #include "text/window_text.h"
+#include "ui/right_menu_state.h"
+#include "ui/selection_state.h"
 
 namespace kv {
 

@@ -5,8 +5,8 @@
 #include "graphics/buttons.h"
 #include "graphics/compositor.h"
 #include "host/engine.h"
-#include "ui/selection_state.h"
 #include "text/window_text.h"
+#include "ui/selection_state.h"
 
 namespace kv {
 

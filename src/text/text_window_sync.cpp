@@ -3,9 +3,9 @@
 #include <iterator>
 
 #include "common/save_io.h"
+#include "graphics/glyphs.h"
 #include "graphics/image_loader.h"
 #include "host/engine.h"
-#include "graphics/glyphs.h"
 #include "text/text_display.h"
 #include "text/text_window.h"
 #include "text/window_text.h"

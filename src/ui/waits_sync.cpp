@@ -1,7 +1,7 @@
 // The wait cursors' part of saving, loading and restarting.
 #include "common/save_io.h"
 #include "host/engine.h"
-#include "input/wait_state.h"
+#include "ui/wait_state.h"
 #include "ui/waits.h"
 
 namespace kv {
