@@ -83,8 +83,11 @@ file(WRITE "${WORK_DIR}/busy/0.txt" "*define\ngame\n*start\n*loop\ngoto *loop\n"
 foreach(pair "TERM;143" "INT;130" "HUP;129")
   list(GET pair 0 name)
   list(GET pair 1 expected)
-  # Lines, not ";": a ";" would split the CMake argument.
-  expect_status(${expected} sh -c "env --default-signal=INT \"$0\" --headless --events \"$1\" \"$2\" & pid=$!\nsleep 1\nkill -${name} $pid\nwait $pid"
+  # Lines, not ";": a ";" would split the CMake argument. The signal goes once the transcript
+  # file exists (the handlers are in place before it is made), so a slow start under load does
+  # not meet the signal's default action.
+  file(REMOVE "${WORK_DIR}/busy-${name}.jsonl")
+  expect_status(${expected} sh -c "env --default-signal=INT \"$0\" --headless --events \"$1\" \"$2\" & pid=$!\ni=0\nwhile [ ! -e \"$1\" ] && [ $i -lt 600 ]\ndo sleep 0.1\ni=$((i + 1))\ndone\nsleep 0.5\nkill -${name} $pid\nwait $pid"
                 "${KESTROVAN}" "${WORK_DIR}/busy-${name}.jsonl" "${WORK_DIR}/busy")
   file(READ "${WORK_DIR}/busy-${name}.jsonl" transcript)
   if(NOT transcript MATCHES "\"event\":\"exit\",\"t\":[0-9]+,\"code\":${expected}")

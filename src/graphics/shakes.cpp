@@ -79,8 +79,8 @@ void Quake(Engine& e, int32_t amplitude, int32_t duration_ms) {
   const int64_t frames = ClampDuration(duration_ms) / 100;
   for (int64_t i = 0; i < frames; ++i) {
     fx::Frame frame(e);
-    const int64_t dx = int64_t{amplitude} * (e.host.NextRandom() % 7 - 3);
-    const int64_t dy = int64_t{amplitude} * (e.host.NextRandom() % 7 - 3);
+    const int64_t dx = int64_t{amplitude} * (e.random.Next() % 7 - 3);
+    const int64_t dy = int64_t{amplitude} * (e.random.Next() % 7 - 3);
     ShowShifted(e, dx, dy);
     frame.Finish(100);
   }

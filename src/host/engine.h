@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/random.h"
 #include "graphics/scene.h"
 #include "host/game_files.h"
 #include "host/host_state.h"
@@ -52,6 +53,7 @@ struct Engine {
   GameFiles files;
 
   HostState host;
+  RandomGenerator random;
   Requests req;
   InputState input;
   WaitState waits;

@@ -45,19 +45,9 @@ struct HostState {
   bool menu_trimmed = false;            // `game` took the auto-mode items out
   bool sound_on = true;
   bool cd_on = true;
-  bool read_skip = true;       // skip mode stops at unread text (when read marks exist)
-  bool custom_cursor = false;  // `mousecursor` set a cursor of its own
-  bool swallow_char = false;   // the accelerator took the key whose character follows
+  bool read_skip = true;  // skip mode stops at unread text (when read marks exist)
   uint32_t last_timer_tick_ms = 0;
   std::string menu_shown;  // the menu bar last handed to the platform, in a comparable form
-  int statements_since_heartbeat = 0;
-  uint32_t rand_state = 1;  // the C library's random generator, seeded from the clock
-
-  // The C library's rand(): values 0 ... 32767, the sequence games were written against.
-  int NextRandom() {
-    rand_state = rand_state * 214013u + 2531011u;
-    return static_cast<int>((rand_state >> 16) & 0x7FFF);
-  }
 };
 
 }  // namespace kv

@@ -38,7 +38,7 @@ void InitialisationCycle(Engine& e) {
   ResetArchiveSettingsForDefineBlock(e);
   e.vars.ResetLimits();
   e.labels.Clear();
-  e.host.rand_state = e.platform.NowMs();
+  e.random.state = e.platform.NowMs();
   StopAllSound(e, true);
   LoadEnvironmentFolder(e);
   LoadScript(e);
@@ -151,7 +151,7 @@ RunResult RunEngine(Engine& e) {
       result.message = std::string(msg::kMsgHighColour);
       return result;
     }
-    e.host.rand_state = e.platform.NowMs();
+    e.random.state = e.platform.NowMs();
     e.platform.CreateMainWindow(e.host.screen_width, e.host.screen_height);
     e.host.window_created = true;
     // The font menu lists the system's Japanese fonts (before "デフォルト").

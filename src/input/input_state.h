@@ -17,6 +17,8 @@ struct InputState {
   bool auto_mode = false;
   bool autoclick = false;
   bool voice_click_stop = false;
+  bool swallow_char = false;   // the accelerator took the key whose character follows
+  bool custom_cursor = false;  // `mousecursor` set a cursor of its own
 };
 
 }  // namespace kv

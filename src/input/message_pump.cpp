@@ -25,22 +25,22 @@ void HandleKeyDown(Engine& e, const InputEvent& ev) {
   }
   if (ev.key == vk::kReturn && KeyDown(e, vk::kMenu)) {
     // The accelerator: Alt+Enter becomes a menu command, and Enter types no character.
-    e.host.swallow_char = true;
+    e.input.swallow_char = true;
     QueueMenuCommand(e, menu::kToggleFullScreen);
   }
 }
 
 void HandleKeyUp(Engine& e, const InputEvent& ev) {
   // A backend that sends no character for Alt+Enter must not lose the next Enter to it.
-  if (ev.key == vk::kReturn) e.host.swallow_char = false;
+  if (ev.key == vk::kReturn) e.input.swallow_char = false;
   if (ev.key == vk::kF10) return;
   if (ev.key == vk::kMenu && e.host.fullscreen && e.host.menu_hidden) AttachMenuBar(e, true);
 }
 
 void HandleChar(Engine& e, const InputEvent& ev) {
   InputState& in = e.input;
-  if (e.host.swallow_char) {
-    e.host.swallow_char = false;
+  if (e.input.swallow_char) {
+    e.input.swallow_char = false;
     if (ev.ch == '\r') return;
   }
   in.skip_mode = false;

@@ -170,7 +170,7 @@ void cmd_rnd(Engine& e) {
   const int index = ReadFirstNumVar(e, "rnd");
   ExpectComma(e);
   const int32_t n = ReadNumber(e);
-  const int32_t r = e.host.NextRandom();
+  const int32_t r = e.random.Next();
   NumAt(e, index) = (n == 0) ? 0 : r % n;
   e.vars.ApplyIntLimits();
 }
@@ -185,7 +185,7 @@ void cmd_rnd2(Engine& e) {
   int64_t high = ReadNumber(e);
   if (high < low) std::swap(low, high);
   const int64_t width = high - low + 1;
-  NumAt(e, index) = static_cast<int32_t>(low + e.host.NextRandom() % width);
+  NumAt(e, index) = static_cast<int32_t>(low + e.random.Next() % width);
   e.vars.ApplyIntLimits();
 }
 

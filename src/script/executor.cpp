@@ -320,8 +320,8 @@ void ExecutorLoop(Engine& e, Pass pass) {
       ScriptError(e, msg::kTitleLoadError, FormatMessage(msg::kMsgCannotOpenFile, {changed.name}));
     }
     if (e.req.define_reset) return;
-    if (++e.host.statements_since_heartbeat == kStatementsPerHeartbeat) {
-      e.host.statements_since_heartbeat = 0;
+    if (++e.exec.statements_since_heartbeat == kStatementsPerHeartbeat) {
+      e.exec.statements_since_heartbeat = 0;
       e.platform.Heartbeat();
       CheckDeadline(e);
       CheckStopSignal(e);

@@ -70,6 +70,7 @@ constexpr int kOperandCacheSize = 4096;  // a power of two
 class CommandRegistry;
 
 struct ExecState {
+  int statements_since_heartbeat = 0;  // statements since the virtual clock last moved
   Pass pass = Pass::kGame;
   // The built-in commands; null: every family (CommandRegistry::Get()). Tests may give their own.
   const CommandRegistry* commands = nullptr;

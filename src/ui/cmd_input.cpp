@@ -137,7 +137,7 @@ void cmd_mousecursor(Engine& e) {
     ReadName(e, word);
     if (word != "off") ScriptError(e, msg::kTitleError, msg::kMsgMousecursorParam);
     e.platform.ResetCursorImage();
-    e.host.custom_cursor = false;
+    e.input.custom_cursor = false;
     return;
   }
   const std::string name = ReadString(e);
@@ -148,7 +148,7 @@ void cmd_mousecursor(Engine& e) {
   const std::span<const uint8_t> file(data, bytes->size());
   const std::optional<CursorImage> image = ParseCursorFile(file);
   // A file the platform cannot show as a cursor leaves the arrow.
-  e.host.custom_cursor = e.platform.SetCursorImage(image ? &*image : nullptr, file);
+  e.input.custom_cursor = e.platform.SetCursorImage(image ? &*image : nullptr, file);
 }
 
 void SetCursor(Engine& e, bool relative) {

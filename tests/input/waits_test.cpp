@@ -459,12 +459,12 @@ TEST(MouseCursor, CursorFileGoesToThePlatformAndOffTakesItBack) {
   RunResult r = RunGame(h, "mousecursor \"hand.cur\"\nmov %0,1\nclick\nmousecursor off", "wait 10\nclick");
   ASSERT_EQ(r.outcome, EngineOutcome::kEnded) << Utf8(r.message);
   EXPECT_TRUE(h.platform().cursor_image().empty());
-  EXPECT_FALSE(h.engine().host.custom_cursor);
+  EXPECT_FALSE(h.engine().input.custom_cursor);
   EngineHarness kept;
   kept.RawFile("hand.cur", cur);
   ASSERT_EQ(RunGame(kept, "mousecursor \"hand.cur\"").outcome, EngineOutcome::kEnded);
   EXPECT_EQ(kept.platform().cursor_image(), std::vector<uint8_t>(cur.begin(), cur.end()));
-  EXPECT_TRUE(kept.engine().host.custom_cursor);
+  EXPECT_TRUE(kept.engine().input.custom_cursor);
 
   // A cursor that lies only in an archive (LZSS-packed here) is read from it.
   EngineHarness archived;

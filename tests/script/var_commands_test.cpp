@@ -242,11 +242,11 @@ std::vector<int32_t> DrawnValues(uint32_t final_state, int draws) {
   for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
   uint32_t state = final_state;
   for (int i = 0; i < draws; ++i) state = (state - 2531011u) * inverse;
-  HostState replay;
-  replay.rand_state = state;
+  RandomGenerator replay;
+  replay.state = state;
   std::vector<int32_t> values;
-  for (int i = 0; i < draws; ++i) values.push_back(replay.NextRandom());
-  EXPECT_EQ(replay.rand_state, final_state);
+  for (int i = 0; i < draws; ++i) values.push_back(replay.Next());
+  EXPECT_EQ(replay.state, final_state);
   return values;
 }
 
@@ -257,7 +257,7 @@ TEST_F(VarCommands, RndAndRnd2MapTheGeneratorSequenceOntoTheirRanges) {
       "rnd %2,32768\n"
       "rnd2 %3,-2147483648,2147483647\n"
       "rnd2 %4,5,5\n");
-  std::vector<int32_t> r = DrawnValues(h_.engine().host.rand_state, 5);
+  std::vector<int32_t> r = DrawnValues(h_.engine().random.state, 5);
   EXPECT_EQ(Num(0), r[0] % 100);
   EXPECT_EQ(Num(1), -50 + r[1] % 101);
   EXPECT_EQ(Num(2), r[2]);
@@ -267,7 +267,7 @@ TEST_F(VarCommands, RndAndRnd2MapTheGeneratorSequenceOntoTheirRanges) {
 
 TEST_F(VarCommands, RndWithZeroRangeGivesZeroAndNegativeRangeUsesItsMagnitude) {
   RunOk("mov %0,9 : rnd %0,0\nrnd %1,-7\nrnd %2,-2147483648\n");
-  std::vector<int32_t> r = DrawnValues(h_.engine().host.rand_state, 3);
+  std::vector<int32_t> r = DrawnValues(h_.engine().random.state, 3);
   EXPECT_EQ(Num(0), 0);
   EXPECT_EQ(Num(1), r[1] % 7);
   EXPECT_EQ(Num(2), r[2]);
@@ -275,7 +275,7 @@ TEST_F(VarCommands, RndWithZeroRangeGivesZeroAndNegativeRangeUsesItsMagnitude) {
 
 TEST_F(VarCommands, Rnd2WithReversedBoundsSwapsThem) {
   RunOk("rnd2 %0,10,5\nrnd2 %1,3,2\n");
-  std::vector<int32_t> r = DrawnValues(h_.engine().host.rand_state, 2);
+  std::vector<int32_t> r = DrawnValues(h_.engine().random.state, 2);
   EXPECT_EQ(Num(0), 5 + r[0] % 6);
   EXPECT_EQ(Num(1), 2 + r[1] % 2);
 }
