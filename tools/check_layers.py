@@ -3,7 +3,7 @@
 
 Layers: each folder of src/ sits on a floor (LAYERS, lowest first). A file may include headers of
 its own floor or below; an include that climbs is an error unless ALLOWED lists it with its
-reason. Words: code, comments and file names never use the words in FORBIDDEN_WORDS.
+reason. Words: code, comments and file names never match the patterns DEVELOPERS.md lists.
 
 Usage: tools/check_layers.py [--counts]   (--counts prints the includes between folders)
 Exit status 0 when clean, 1 with one line per finding otherwise.
@@ -53,15 +53,14 @@ ALLOWED = {
     "the lookup fails",
 }
 
-FORBIDDEN_WORDS = [
-    (re.compile(r"\bthe original\b", re.I), '"the original"'),
-    (re.compile(r"\b(per|the|see|in the) spec\b", re.I), "a reference to the specification"),
-    (re.compile(r"\bspecification'?s? (says|part|section)", re.I), "a reference to the specification"),
-    (re.compile(r"\bspec\.md\b"), "a reference to the specification"),
-    (re.compile(r"\bPart [0-9]+(\.[0-9]+)?\b"), "a Part number"),
-    (re.compile(r"\bparts? [AB]\b"), '"part A/B"'),
-    (re.compile(r"Part_?[AB]\b"), "\"part A/B\""),
-]
+def read_word_patterns():
+    """The patterns of DEVELOPERS.md's "patterns" block: (compiled pattern, what it means)."""
+    text = (ROOT / "DEVELOPERS.md").read_text(encoding="utf-8")
+    block = text.split("```patterns\n", 1)[1].split("```", 1)[0]
+    return [(re.compile(p), what) for p, what in (line.split("\t", 1) for line in block.splitlines() if line)]
+
+
+FORBIDDEN_WORDS = read_word_patterns()
 WORD_ROOTS = ["src", "app", "include", "tools", "tests", "bench", "scripts", "docs", "games", "examples"]
 WORD_FILES = ["README.md", "CMakeLists.txt", ".ci/run"]
 TEXT_SUFFIXES = {".cpp", ".h", ".py", ".sh", ".cmake", ".txt", ".md", ".toml", ".json", ""}
@@ -126,7 +125,7 @@ def word_files():
             yield ROOT / name
     for base in WORD_ROOTS:
         for path in sorted((ROOT / base).rglob("*")):
-            if path.is_file() and path.suffix in TEXT_SUFFIXES and path != Path(__file__).resolve():
+            if path.is_file() and path.suffix in TEXT_SUFFIXES:
                 yield path
 
 

@@ -204,7 +204,7 @@ void ApplyMask(Engine& e, SpriteImage& image, const std::string& mask_file) {
   image.bitmap = std::move(work.bitmap);
   image.trans_mode = trans::kAlpha;
   image.cell_count = 1;
-  image.name.clear();  // so that the same specification loads again next time
+  image.name.clear();  // so that the same picture string loads again next time
 }
 
 uint8_t Scale(int v, int32_t factor) {

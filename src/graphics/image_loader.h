@@ -1,4 +1,4 @@
-// LoadImage: fills a picture from an image specification (tags, filters, masks, the file from
+// LoadImage: fills a picture from an picture string (tags, filters, masks, the file from
 // the game folder or the archives, the jpegmode retry). Failures are script errors or leave
 // the picture without a bitmap, which callers test.
 #pragma once
@@ -12,7 +12,7 @@ namespace kv {
 
 struct Engine;
 
-// The longest name a picture keeps (the rest of a longer specification is dropped).
+// The longest name a picture keeps (the rest of a longer picture string is dropped).
 constexpr size_t kMaxPictureName = 511;
 
 void LoadImage(Engine& e, SpriteImage& image, std::string_view image_text);

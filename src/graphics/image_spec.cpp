@@ -1,6 +1,6 @@
-// Image specification grammar. Numbers are read the way C's atoi reads them (blanks, a sign,
-// digits; anything else is 0). The scan never runs past the end of the text: where the old
-// reader would have, the specification is a tag error.
+// Picture string grammar. Numbers are read the way C's atoi reads them (blanks, a sign,
+// digits; anything else is 0). The scan never runs past the end of the text: a string whose
+// grammar would read on past its end is a tag error.
 #include "graphics/image_spec.h"
 
 #include <limits>

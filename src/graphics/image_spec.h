@@ -1,4 +1,4 @@
-// The image specification a script writes: optional filter block "<...>", optional tag block
+// The picture string a script writes: optional filter block "<...>", optional tag block
 // ":x...;" (transparency, cells, mask, string picture) and the file name.
 #pragma once
 
@@ -49,7 +49,7 @@ struct ImageSpec {
   std::string file;
 };
 
-// Parses a specification. On an error `out` holds what was read before it.
+// Parses a picture string. On an error `out` holds what was read before it.
 SpecError ParseImageSpec(std::string_view image_text, ImageSpec& out);
 
 // The name the jpegmode retry tries: after the last ".", b->j, m->p, p->g ("bmp" -> "jpg").

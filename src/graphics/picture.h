@@ -58,7 +58,7 @@ bool PictureSizeAllowed(int64_t width, int64_t height);
 bool CreateDib(DibBitmap& bitmap, int32_t width, int32_t height, int32_t bit_count);
 
 struct SpriteImage {
-  std::string name;  // the image specification it was loaded from; empty: no picture
+  std::string name;  // the picture string it was loaded from; empty: no picture
   uint32_t frame_time = 0;
   int32_t step = 1;
   int32_t key_red = 0, key_green = 0, key_blue = 0;

@@ -28,7 +28,7 @@ struct Rect {
   bool Empty() const { return right < left || bottom < top; }
 };
 
-// What the loader reads besides the image specification (the picture's name and tags).
+// Settings the loader applies besides what a picture string says.
 struct PictureSettings {
   int32_t default_trans_mode = trans::kLeftUp;  // `transmode`
   bool jpegmode = false;                        // once on, on for the run
@@ -37,7 +37,7 @@ struct PictureSettings {
 };
 
 struct SpriteSlot {
-  std::string name;  // the image specification; empty: free
+  std::string name;  // the picture string; empty: free
   int32_t visible = 0;
   int32_t x = 0, y = 0;
   SpriteImage image;

@@ -38,7 +38,7 @@ void TimedWait(Engine& e, uint32_t ms, bool cancellable);
 // small black stand-in picture instead of a load error (the engine's own default cursors).
 void LoadWaitCursor(Engine& e, int slot, std::string_view image_text, bool optional);
 
-// The picture specification of a wait cursor the game has not replaced (slot 0 click, 1 page).
+// The picture string of a wait cursor the game has not replaced (slot 0 click, 1 page).
 std::string_view DefaultCursorSpec(int slot);
 
 }  // namespace kv

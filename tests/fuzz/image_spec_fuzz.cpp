@@ -1,4 +1,4 @@
-// Loads a fuzzed image specification (tags, filters, masks, cells) on the headless engine with a
+// Loads a fuzzed picture string (tags, filters, masks, cells) on the headless engine with a
 // few small pictures in the game folder. Script errors are expected outcomes.
 #include <cstddef>
 #include <cstdint>

@@ -67,7 +67,7 @@ TEST(ImageTags, TransparencyCellsAndDelays) {
   EXPECT_EQ(l.Load(":!7;x.bmp").key_index, 7);
 }
 
-TEST(ImageTags, MalformedSpecificationsAreTagErrors) {
+TEST(ImageTags, MalformedPictureStringsAreTagErrors) {
   Loader l;
   l.Put("x.bmp", Bmp24(4, 4, Plain));
   for (const char* image_text :
@@ -164,7 +164,7 @@ TEST(ImageLoad, PngTransparencyBecomesAnAlphaPictureUnlessTagged) {
   EXPECT_EQ(tagged.Width(), 4);
 }
 
-TEST(ImageLoad, SameSpecificationKeepsThePictureAndResetsTheCell) {
+TEST(ImageLoad, SamePictureStringKeepsThePictureAndResetsTheCell) {
   Loader l;
   l.Put("x.bmp", Bmp24(8, 2, Plain));
   SpriteImage image;
