@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/compat.h"
 #include "common/random.h"
 #include "graphics/scene.h"
 #include "host/game_files.h"
@@ -53,6 +54,7 @@ struct Engine {
   GameFiles files;
 
   HostState host;
+  CompatSettings compat;  // how this game folder is read (from its compatibility profile)
   RandomGenerator random;
   Requests req;
   InputState input;
