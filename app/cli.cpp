@@ -8,12 +8,14 @@
 #include <sstream>
 
 #include "common/messages.h"
-#include "common/sjis.h"
+#include "common/charset.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/frame_writer.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/process_helpers.h"
+#include "platform/profile.h"
+#include "script/dispatch.h"
 #include "plugin/plugin_host.h"
 #include "writable_folder.h"
 
@@ -30,6 +32,7 @@ std::string UsageText() {
          "  --events FILE       JSON Lines transcript of observable events\n"
          "  --audio FILE        the whole mix on the virtual clock, as a 44.1 kHz 16-bit stereo WAV\n"
          "  --timeout MS        virtual-time limit\n"
+         "  --profile FILE      a compatibility profile, before the game folder's and the player's\n"
          "  --help, --version\n";
 }
 
@@ -65,6 +68,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       if (!value(cl.events_file)) return std::nullopt;
     } else if (a == "--audio") {
       if (!value(cl.audio_file)) return std::nullopt;
+    } else if (a == "--profile") {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return std::nullopt;
+      }
+      cl.profile_file = args[++i];
     } else if (a == "--timeout") {
       std::string ms;
       if (!value(ms)) return std::nullopt;
@@ -113,10 +122,22 @@ std::string RefusalText(const RunResult& result) {
   return text;
 }
 
+bool LoadGameProfiles(const CommandLine& cl, CompatSettings& settings, std::string& error) {
+  const ProfilePlaces places{cl.profile_file, cl.game_dir, UserConfigDir()};
+  const auto built_in = [](std::string_view name) { return CommandRegistry::Get().Find(name) != nullptr; };
+  return LoadProfiles(places, built_in, settings, error);
+}
+
 int RunHeadless(const CommandLine& cl, std::ostream& err) {
   std::error_code ec;
   if (!fs::is_directory(cl.game_dir, ec)) {
     err << "kestrovan: game folder not found: " << cl.game_dir << "\n";
+    return kExitUsage;
+  }
+  CompatSettings compat;
+  std::string profile_error;
+  if (!LoadGameProfiles(cl, compat, profile_error)) {
+    err << "kestrovan: profile: " << profile_error << "\n";
     return kExitUsage;
   }
   std::vector<ScriptedInput> events;
@@ -158,8 +179,13 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
 
   DiskFileSystem game(cl.game_dir);
   std::unique_ptr<DiskFileSystem> fallback;
-  if (!game.IsWritable()) fallback = std::make_unique<DiskFileSystem>(WritableFolderFor(cl.game_dir));
+  if (!compat.save_folder.empty()) {
+    fallback = std::make_unique<DiskFileSystem>(SaveFolderNamed(compat.save_folder));
+  } else if (!game.IsWritable()) {
+    fallback = std::make_unique<DiskFileSystem>(WritableFolderFor(cl.game_dir));
+  }
   Engine engine(platform, game, fallback.get());
+  engine.compat = std::move(compat);
   SetPluginHostEngine(&engine);  // the engine plug-ins call back into
   RunResult result = RunEngine(engine);
   SetPluginHostEngine(nullptr);
@@ -168,7 +194,8 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
   switch (result.outcome) {
     case EngineOutcome::kEnded: code = result.signal != 0 ? ExitStatusForSignal(result.signal) : kExitEnded; break;
     case EngineOutcome::kScriptError:
-      err << SjisToUtf8(result.title) << ": " << SjisToUtf8(result.report) << "\n";
+      err << ToUtf8(engine.compat.encoding, result.title) << ": " << ToUtf8(engine.compat.encoding, result.report)
+          << "\n";
       code = kExitScriptError;
       break;
     case EngineOutcome::kStartupRefused:

@@ -17,7 +17,8 @@ struct CommandLine {
   std::string events_file;
   std::string audio_file;
   std::optional<uint32_t> timeout_ms;
-  std::string game_dir;  // empty: the default folder
+  std::string profile_file;  // --profile: a compatibility profile that comes before the others
+  std::string game_dir;      // empty: the default folder
 };
 
 // Parses the arguments (without the program name). On a usage error returns nullopt and sets
@@ -40,6 +41,12 @@ std::string RefusalText(const RunResult& result);
 
 // The exit status of a run that ended by a stop signal: 128 + its number, as shells report it.
 constexpr int ExitStatusForSignal(int signal) { return 128 + signal; }
+
+struct CompatSettings;
+
+// Reads the game's compatibility profiles (--profile, kestrovan.toml in the game folder, the
+// player's profile.toml) into `settings`; false with `error` (file, line, what was expected).
+bool LoadGameProfiles(const CommandLine& cl, CompatSettings& settings, std::string& error);
 
 // Runs a game headless as the command line says; messages go to `err` (UTF-8).
 int RunHeadless(const CommandLine& cl, std::ostream& err);

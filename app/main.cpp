@@ -26,6 +26,13 @@ std::string ExecutableDir() {
 }
 
 int RunWindowed(const kv::CommandLine& cl) {
+  // A bad profile stops the game before anything shows: nothing is guessed.
+  kv::CompatSettings compat;
+  std::string profile_error;
+  if (!kv::LoadGameProfiles(cl, compat, profile_error)) {
+    std::cerr << "kestrovan: profile: " << profile_error << "\n";
+    return kv::kExitUsage;
+  }
   kv::SdlPlatform platform;
   if (!platform.ok()) {
     std::cerr << "kestrovan: cannot open a window: " << platform.error() << "\n"
@@ -34,8 +41,13 @@ int RunWindowed(const kv::CommandLine& cl) {
   }
   kv::DiskFileSystem game(cl.game_dir);
   std::unique_ptr<kv::DiskFileSystem> fallback;
-  if (!game.IsWritable()) fallback = std::make_unique<kv::DiskFileSystem>(kv::WritableFolderFor(cl.game_dir));
+  if (!compat.save_folder.empty()) {
+    fallback = std::make_unique<kv::DiskFileSystem>(kv::SaveFolderNamed(compat.save_folder));
+  } else if (!game.IsWritable()) {
+    fallback = std::make_unique<kv::DiskFileSystem>(kv::WritableFolderFor(cl.game_dir));
+  }
   kv::Engine engine(platform, game, fallback.get());
+  engine.compat = std::move(compat);
   kv::SetPluginHostEngine(&engine);  // the engine plug-ins call back into
   const kv::RunResult result = kv::RunEngine(engine);
   kv::SetPluginHostEngine(nullptr);

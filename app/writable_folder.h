@@ -10,4 +10,7 @@ namespace kv {
 // created when missing.
 std::filesystem::path WritableFolderFor(const std::string& game_dir);
 
+// The save folder a game's profile names: $XDG_DATA_HOME/kestrovan/<name>, created when missing.
+std::filesystem::path SaveFolderNamed(const std::string& name);
+
 }  // namespace kv

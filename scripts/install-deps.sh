@@ -15,6 +15,7 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libgif-dev
+  libtomlplusplus-dev fonts-wqy-zenhei
   sox espeak-ng ffmpeg imagemagick
 )
 

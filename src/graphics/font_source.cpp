@@ -14,13 +14,15 @@
 #include <map>
 #include <vector>
 
-#include "common/sjis.h"
+#include "common/charset.h"
 
 namespace kv {
 
 namespace {
 
 constexpr char kDefaultFamily[] = "IPAGothic";
+// GBK games are Chinese: their text needs a face with the simplified Chinese characters.
+constexpr const char* kChineseFamilies[] = {"WenQuanYi Zen Hei", "Noto Sans CJK SC"};
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -42,10 +44,10 @@ bool PatternHasFamily(FcPattern* pattern, const std::string& wanted) {
 
 // The file fontconfig picks for `family`; with `exact`, only when the match carries that name
 // (fontconfig always answers with something, usually a Latin face without Japanese glyphs).
-std::string MatchFile(FcConfig* config, const std::string& family, bool exact) {
+std::string MatchFile(FcConfig* config, const std::string& family, bool exact, const char* lang = "ja") {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -63,7 +65,18 @@ std::string MatchFile(FcConfig* config, const std::string& family, bool exact) {
 }
 
 // The family's file, else IPA Gothic's, else whatever fontconfig offers for Japanese.
-std::string ResolveFontFile(FcConfig* config, std::string_view sjis_face) {
+// For GBK games: the family the game names, else the first Chinese face installed.
+std::string ResolveFontFile(FcConfig* config, std::string_view sjis_face, TextEncoding encoding) {
+  if (encoding == TextEncoding::kGbk) {
+    if (!sjis_face.empty() && sjis_face[0] == '@') sjis_face.remove_prefix(1);
+    const std::string family = ToUtf8(encoding, sjis_face);
+    std::string file = family.empty() ? std::string() : MatchFile(config, family, true, "zh-cn");
+    for (const char* chinese : kChineseFamilies) {
+      if (file.empty()) file = MatchFile(config, chinese, true, "zh-cn");
+    }
+    if (file.empty()) file = MatchFile(config, kChineseFamilies[0], false, "zh-cn");
+    return file;
+  }
   const std::string family = MapFaceName(sjis_face);
   std::string file = family.empty() ? std::string() : MatchFile(config, family, true);
   if (file.empty()) file = MatchFile(config, kDefaultFamily, true);
@@ -145,7 +158,7 @@ bool RaisedInVertical(uint32_t cp) { return cp == 0x3001 || cp == 0x3002 || cp =
 
 class FreeTypeGlyphSource final : public GlyphSource {
  public:
-  FreeTypeGlyphSource() { ok_ = FT_Init_FreeType(&library_) == 0; }
+  explicit FreeTypeGlyphSource(TextEncoding encoding) : encoding_(encoding) { ok_ = FT_Init_FreeType(&library_) == 0; }
   ~FreeTypeGlyphSource() override {
     for (auto& [name, face] : faces_) {
       if (face != nullptr) FT_Done_Face(face);
@@ -159,12 +172,12 @@ class FreeTypeGlyphSource final : public GlyphSource {
     FT_Face face = Face(font.face);
     if (face == nullptr || font.cell_w <= 0 || font.cell_h <= 0) return;
     std::vector<uint32_t> chars;
-    bool double_byte = IsSjisLeadByte(first);
+    bool double_byte = IsLeadByte(encoding_, first);
     if (double_byte) {
-      chars.push_back(SjisToCodePoint(first, second));
+      chars.push_back(CharToCodePoint(encoding_, first, second));
     } else {
-      chars.push_back(SjisToCodePoint(first, 0));
-      if (second != 0) chars.push_back(SjisToCodePoint(second, 0));
+      chars.push_back(CharToCodePoint(encoding_, first, 0));
+      if (second != 0) chars.push_back(CharToCodePoint(encoding_, second, 0));
     }
     const int w3 = 3 * font.cell_w, h3 = 3 * font.cell_h;
     if (!font.vertical) {
@@ -209,7 +222,7 @@ class FreeTypeGlyphSource final : public GlyphSource {
     // A configuration of our own rather than fontconfig's process-wide one, so that it goes
     // with the engine.
     if (config_ == nullptr) config_ = FcInitLoadConfigAndFonts();
-    std::string file = config_ != nullptr ? ResolveFontFile(config_, sjis_face) : std::string();
+    std::string file = config_ != nullptr ? ResolveFontFile(config_, sjis_face, encoding_) : std::string();
     if (ok_ && !file.empty() && FT_New_Face(library_, file.c_str(), 0, &face) != 0) face = nullptr;
     faces_[sjis_face] = face;
     return face;
@@ -265,6 +278,7 @@ class FreeTypeGlyphSource final : public GlyphSource {
     }
   }
 
+  TextEncoding encoding_;
   FT_Library library_ = nullptr;
   FcConfig* config_ = nullptr;
   bool ok_ = false;
@@ -288,11 +302,13 @@ std::string MapFaceName(std::string_view sjis_face) {
 std::string FontFileFor(std::string_view sjis_face) {
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (config == nullptr) return {};
-  std::string file = ResolveFontFile(config, sjis_face);
+  std::string file = ResolveFontFile(config, sjis_face, TextEncoding::kShiftJis);
   FcConfigDestroy(config);
   return file;
 }
 
-std::unique_ptr<GlyphSource> MakeFreeTypeGlyphSource() { return std::make_unique<FreeTypeGlyphSource>(); }
+std::unique_ptr<GlyphSource> MakeFreeTypeGlyphSource(TextEncoding encoding) {
+  return std::make_unique<FreeTypeGlyphSource>(encoding);
+}
 
 }  // namespace kv

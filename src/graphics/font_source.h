@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/compat.h"
+
 namespace kv {
 
 // The font a glyph is drawn with. `face` is the script's name (Shift_JIS) without the "@" of
@@ -47,8 +49,9 @@ class GlyphSource {
 // fontconfig to match. `sjis_face` may carry the "@" of vertical text.
 std::string MapFaceName(std::string_view sjis_face);
 
-// The FreeType renderer over fontconfig. Faces are opened on first use and kept.
-std::unique_ptr<GlyphSource> MakeFreeTypeGlyphSource();
+// The FreeType renderer over fontconfig, for text in `encoding` (GBK text is drawn with a
+// Chinese face). Faces are opened on first use and kept.
+std::unique_ptr<GlyphSource> MakeFreeTypeGlyphSource(TextEncoding encoding = TextEncoding::kShiftJis);
 
 // The font file fontconfig resolves a face name to (IPA Gothic when nothing answers to the
 // name); empty when no font is installed at all.

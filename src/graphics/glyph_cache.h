@@ -43,6 +43,8 @@ struct GlyphCache {
 
   // Null until the first glyph: the FreeType source is made then. Tests put their own here.
   std::unique_ptr<GlyphSource> source;
+  // The game's character set, which the source is made for.
+  TextEncoding encoding = TextEncoding::kShiftJis;
 
   // The 3x scratch image (one byte per pixel: the three channels of white-on-black glyphs are
   // equal); glyphs and ruby share it since a character is filtered as soon as it is drawn.

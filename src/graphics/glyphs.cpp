@@ -99,7 +99,7 @@ GlyphCache::GlyphCache() = default;
 GlyphCache::~GlyphCache() = default;
 
 GlyphSource& GlyphSourceOf(GlyphCache& cache) {
-  if (!cache.source) cache.source = MakeFreeTypeGlyphSource();
+  if (!cache.source) cache.source = MakeFreeTypeGlyphSource(cache.encoding);
   return *cache.source;
 }
 

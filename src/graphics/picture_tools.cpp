@@ -1,5 +1,6 @@
 // The picture tools.
 #include "graphics/picture_tools.h"
+#include "common/charset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,7 +183,7 @@ void DrawToolText(Engine& e, DibBitmap& dst, int x, int y, std::string_view text
   int64_t pen = x;
   for (size_t k = 0; k < text.size() && pen < dst.width; ++k) {
     const uint8_t first = static_cast<uint8_t>(text[k]);
-    const bool wide = IsSjisLeadByte(first) && k + 1 < text.size();
+    const bool wide = IsLeadByte(e.compat.encoding, first) && k + 1 < text.size();
     const uint8_t second = wide ? static_cast<uint8_t>(text[++k]) : 0;
     const int cell_w = wide ? 2 * char_w : char_w;
     const GlyphFont font{MapFaceName(face), cell_w, char_h, false, false};

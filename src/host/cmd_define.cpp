@@ -1,5 +1,6 @@
 // Start-up commands of the definition block: the game starts, the caption, the version lines
 // and the modes.
+#include "host/compat_settings.h"
 #include "host/engine.h"
 #include "host/main_menu.h"
 #include "plugin/plugin_host.h"
@@ -26,6 +27,7 @@ void cmd_definereset(Engine& e) {
 void cmd_caption(Engine& e) {
   e.modes.caption = ReadString(e);
   e.platform.SetWindowTitle(e.modes.caption);
+  ReportProfileOnce(e);
 }
 
 void cmd_versionstr(Engine& e) {

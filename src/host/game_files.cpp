@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "common/sjis.h"
+#include "common/charset.h"
 
 namespace kv {
 
-std::optional<std::vector<std::string>> SplitScriptPath(std::string_view name) {
+std::optional<std::vector<std::string>> SplitScriptPath(std::string_view name, TextEncoding encoding) {
   std::vector<std::string> parts;
   std::string current;
   auto flush = [&]() -> bool {
@@ -18,7 +18,7 @@ std::optional<std::vector<std::string>> SplitScriptPath(std::string_view name) {
   };
   for (size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
-    if (IsSjisLeadByte(c) && i + 1 < name.size()) {
+    if (IsLeadByte(encoding, c) && i + 1 < name.size()) {
       current.push_back(c);
       current.push_back(name[++i]);
     } else if (c == '\\' || c == '/') {
@@ -63,7 +63,7 @@ std::optional<std::string> GameFiles::ResolveFrom(FileSystem& fs, const std::str
     bool ascii = true;
     for (char c : part) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
     if (ascii) return std::nullopt;
-    found = index->find(SjisAsciiLower(SjisToUtf8(part)));
+    found = index->find(SjisAsciiLower(ToUtf8(encoding_, part)));
     if (found == index->end()) return std::nullopt;
   }
   for (const std::string& name : found->second) {
@@ -73,7 +73,7 @@ std::optional<std::string> GameFiles::ResolveFrom(FileSystem& fs, const std::str
 }
 
 std::optional<std::string> GameFiles::ResolveIn(FileSystem& fs, std::string_view script_name) {
-  auto parts = SplitScriptPath(script_name);
+  auto parts = SplitScriptPath(script_name, encoding_);
   if (!parts) return std::nullopt;
   return ResolveFrom(fs, "", *parts, 0);
 }
@@ -106,7 +106,7 @@ std::optional<std::string> GameFiles::ReadWritable(std::string_view name) {
 }
 
 std::optional<std::string> GameFiles::WritablePath(std::string_view name, bool& is_new) {
-  auto parts = SplitScriptPath(name);
+  auto parts = SplitScriptPath(name, encoding_);
   if (!parts) return std::nullopt;
   // An existing file keeps its stored spelling; a new one takes the name as written.
   if (auto existing = ResolveIn(*writable_, name)) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/compat.h"
 #include "platform/file_system.h"
 
 namespace kv {
@@ -40,6 +41,12 @@ class GameFiles {
   // The modification time of a file the engine wrote (writable folder first, then the game's).
   std::optional<FileTime> WritableModifiedTime(std::string_view name);
 
+  // The game's character set, for the double-byte characters of names (Shift_JIS by default).
+  void SetEncoding(TextEncoding encoding) {
+    encoding_ = encoding;
+    Invalidate();
+  }
+
   FileSystem& game() { return game_; }
   FileSystem& writable() { return *writable_; }
   // Forgets cached folder listings (after the engine or a test changed the folder).
@@ -61,6 +68,7 @@ class GameFiles {
 
   FileSystem& game_;
   FileSystem* writable_;
+  TextEncoding encoding_ = TextEncoding::kShiftJis;
   std::unordered_map<std::string, std::optional<FolderIndex>> folders_;
   std::unordered_map<std::string, std::optional<FolderIndex>> writable_folders_;
 };
@@ -68,6 +76,7 @@ class GameFiles {
 // Splits a Windows-style name into its components at "\" and "/", stepping over the trail
 // bytes of double-byte characters (0x5C can be one). Empty and "." components are dropped;
 // nullopt when a component is ".." or the name is absolute ("C:...").
-std::optional<std::vector<std::string>> SplitScriptPath(std::string_view name);
+std::optional<std::vector<std::string>> SplitScriptPath(std::string_view name,
+                                                         TextEncoding encoding = TextEncoding::kShiftJis);
 
 }  // namespace kv

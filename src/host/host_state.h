@@ -30,6 +30,7 @@ struct HostState {
   bool debug_mode = false;  // "probe.860" was present at start
   bool window_created = false;
   bool window_shown = false;
+  bool profile_reported = false;  // the transcript has had its `profile` event
   bool fullscreen = false;
   bool instance_locked = false;
   int stop_signal = 0;              // the stop signal that is ending the engine (0: none)

@@ -9,6 +9,7 @@
 #include "graphics/effect_state.h"
 #include "graphics/effects.h"
 #include "host/engine.h"
+#include "host/compat_settings.h"
 #include "host/error_report.h"
 #include "host/main_menu.h"
 #include "host/shutdown.h"
@@ -49,6 +50,7 @@ void InitialisationCycle(Engine& e) {
   e.req.define_reset = false;
   ScanLabels(e);
   ExecutorLoop(e, Pass::kDefine);
+  ReportProfileOnce(e);
   LoadLogs(e);
   LoadEnvironment(e);
   if (!e.host.window_shown) {
@@ -124,6 +126,7 @@ void RestartGame(Engine& e) {
 RunResult RunEngine(Engine& e) {
   RunResult result;
   try {
+    ApplyCompatSettings(e);
     if (const auto& twice = CommandsOf(e).duplicates(); !twice.empty()) {
       result.outcome = EngineOutcome::kStartupRefused;
       result.title = std::string(msg::kTitleStartupError);
@@ -173,6 +176,7 @@ RunResult RunEngine(Engine& e) {
       e.host.define_reset_cycle = true;
     }
   } catch (const ScriptErrorRaised& err) {
+    ReportProfileOnce(e);  // an error in the define block can come before the title
     ReportScriptError(e, err);
     result.outcome = EngineOutcome::kScriptError;
     result.title = err.title;

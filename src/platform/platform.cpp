@@ -3,13 +3,13 @@
 
 #include <cstdio>
 
-#include "common/sjis.h"
+#include "common/charset.h"
 #include "platform/stop_signals.h"
 
 namespace kv {
 
 void Platform::Warning(std::string_view text_sjis) {
-  std::fprintf(stderr, "kestrovan: warning: %s\n", SjisToUtf8(text_sjis).c_str());
+  std::fprintf(stderr, "kestrovan: warning: %s\n", ToUtf8(text_encoding_, text_sjis).c_str());
 }
 
 int Platform::StopSignal() { return PendingStopSignal(); }

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/compat.h"
 #include "platform/cursor_image.h"
 
 namespace kv {
@@ -407,6 +408,15 @@ class Platform {
   // Whether the step box is ticked (the script then stops after each command until a message
   // box is closed).
   virtual bool DebugStepTicked() { return false; }
+
+  // --- text ---
+  // The game's character set: the text the engine hands over (the "_sjis" strings) is in it,
+  // Shift_JIS unless the game's profile says GBK. Set before the first script runs.
+  void SetTextEncoding(TextEncoding encoding) { text_encoding_ = encoding; }
+  TextEncoding text_encoding() const { return text_encoding_; }
+
+ protected:
+  TextEncoding text_encoding_ = TextEncoding::kShiftJis;
 };
 
 }  // namespace kv

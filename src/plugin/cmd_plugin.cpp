@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "common/charset.h"
 #include "common/sjis.h"
 #include "graphics/compositor.h"
 #include "graphics/offscreen.h"
@@ -19,9 +20,9 @@ namespace {
 
 // "foo.dll/text" -> library "foo.dll", parameter "text" (the first "/" outside a double-byte
 // character splits; none: no parameter).
-std::pair<std::string, std::string> SplitLibraryText(const std::string& text) {
+std::pair<std::string, std::string> SplitLibraryText(const std::string& text, TextEncoding encoding) {
   for (size_t i = 0; i < text.size(); ++i) {
-    if (IsSjisLeadByte(text[i])) {
+    if (IsLeadByte(encoding, text[i])) {
       ++i;
     } else if (text[i] == '/') {
       return {text.substr(0, i), text.substr(i + 1)};
@@ -45,7 +46,7 @@ Layer& LayerOf(Engine& e, int32_t n) {
 }
 
 void cmd_exec_dll(Engine& e) {
-  const auto [library, parameter] = SplitLibraryText(ReadString(e));
+  const auto [library, parameter] = SplitLibraryText(ReadString(e), e.compat.encoding);
   auto main = reinterpret_cast<KvanPlugInMainFn>(e.libraries.Function(e, library, "KvanPlugInMain"));
   if (main == nullptr) ScriptError(e, msg::kTitleError, msg::kMsgExecDllBad);
   ReturnText text(e.ret.text);
@@ -64,7 +65,7 @@ void cmd_setlayer(Engine& e) {
   ExpectComma(e);
   const int32_t interval = ReadNumber(e);
   ExpectComma(e);
-  const auto [library, parameter] = SplitLibraryText(ReadString(e));
+  const auto [library, parameter] = SplitLibraryText(ReadString(e), e.compat.encoding);
   Layer& layer = LayerOf(e, n);
   layer = Layer{};
   layer.defined = true;

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "common/sjis.h"
+#include "common/charset.h"
+#include "resources/resource_name.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
 
@@ -59,6 +60,14 @@ std::optional<std::filesystem::path> LoadablePath(Engine& e, const std::string& 
 
 }  // namespace
 
+std::string AliasedLibraryName(const Engine& e, std::string_view script_name) {
+  const std::string_view file = LastComponent(script_name);
+  if (e.compat.library_aliases.empty() || file.empty()) return std::string(script_name);
+  auto alias = e.compat.library_aliases.find(AsciiLower(e.compat.encoding, file));
+  if (alias == e.compat.library_aliases.end()) return std::string(script_name);
+  return std::string(script_name.substr(0, script_name.size() - file.size())) + alias->second;
+}
+
 std::string LibraryStem(std::string_view script_name) {
   std::string name = CacheKey(script_name);
   size_t slash = name.rfind('/');
@@ -72,7 +81,7 @@ const DynamicLibrary* DllCache::Get(Engine& e, std::string_view script_name) {
   const std::string key = CacheKey(script_name);
   if (auto it = entries_.find(key); it != entries_.end()) return it->second.get();
 
-  const std::string stem = LibraryStem(script_name);
+  const std::string stem = LibraryStem(AliasedLibraryName(e, script_name));
   std::vector<std::string> candidates;
   // A folder part that is absolute ("C:\Windows\") says where the library was on the
   // author's machine, not where it is in the game: only the game folder itself is searched.

@@ -32,6 +32,10 @@ class DllCache {
   std::unordered_map<std::string, std::unique_ptr<DynamicLibrary>> entries_;
 };
 
+// A script's library name with its file name replaced when the game's profile gives the
+// library another name ("plugin\Foo.dll" -> "plugin\kvanunarc.dll").
+std::string AliasedLibraryName(const Engine& e, std::string_view script_name);
+
 // The lower-case stem of a script's library name: "Plugin\Foo.DLL" -> "foo".
 std::string LibraryStem(std::string_view script_name);
 

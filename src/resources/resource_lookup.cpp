@@ -9,10 +9,11 @@
 
 #include "common/format.h"
 #include "common/messages.h"
-#include "common/sjis.h"
+#include "common/charset.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "resources/decoder_plugins.h"
+#include "resources/dll_cache.h"
 #include "resources/resource_name.h"
 #include "script/script_error.h"
 
@@ -92,6 +93,17 @@ const ArchiveFile* OpenArchive(Engine& e, ArchiveKind kind, const std::string& n
   return result;
 }
 
+// Archive `number` of a folder: arc.kva (arcN.kva), else the same name with each extension the
+// game's profile adds, in its order.
+const ArchiveFile* OpenNumberedArchive(Engine& e, const std::string& folder, int number) {
+  const uint32_t leading = e.archive.LeadingBytes();
+  const ArchiveFile* file = OpenArchive(e, ArchiveKind::kKva, ArchiveFileName(folder, number), leading);
+  for (size_t k = 0; file == nullptr && k < e.compat.archive_extensions.size(); ++k) {
+    file = OpenArchive(e, ArchiveKind::kKva, ArchiveFileName(folder, number, e.compat.archive_extensions[k]), leading);
+  }
+  return file;
+}
+
 ArchiveHit HitOf(const ArchiveFile* file, const RawEntry& entry) {
   return ArchiveHit{file, entry.compression, entry.offset, entry.stored_length, entry.unpacked_length};
 }
@@ -112,7 +124,7 @@ std::optional<ArchiveHit> ScanArchives(Engine& e, std::string_view normalized, s
   for (int f = 0; f < 2; ++f) {
     if (f == 1 && a.extra_folder.empty()) break;
     for (int n = 0; n < kMainArchives; ++n) {
-      const ArchiveFile* file = OpenArchive(e, ArchiveKind::kKva, ArchiveFileName(*folders[f], n), a.LeadingBytes());
+      const ArchiveFile* file = OpenNumberedArchive(e, *folders[f], n);
       if (file == nullptr) break;
       if (const RawEntry* entry = ScanArchive(*file, normalized, keep_double_bytes)) return HitOf(file, *entry);
       if (file->index.damaged) return std::nullopt;
@@ -147,7 +159,7 @@ std::optional<Fetched> FetchFromArchivePlugin(Engine& e, std::string_view regist
   if (bar == std::string_view::npos) return std::nullopt;
   const std::string archive(registration.substr(0, bar));
   const std::string_view library = registration.substr(bar + 1);
-  if (LastComponent(library) != kSimpleArchiveLibrary) {
+  if (AsciiLower(e.compat.encoding, LastComponent(AliasedLibraryName(e, library))) != kSimpleArchiveLibrary) {
     auto bytes = FetchWithArchivePlugin(e, archive, library, name);
     if (!bytes) return std::nullopt;
     return Fetched{std::move(*bytes), std::string(LastComponent(name))};
@@ -188,8 +200,8 @@ std::optional<Fetched> Fetch(Engine& e, const std::string& name) {
 
 }  // namespace
 
-std::string ArchiveFileName(std::string_view folder, int number) {
-  std::string file = number == 0 ? "arc.kva" : "arc" + std::to_string(number) + ".kva";
+std::string ArchiveFileName(std::string_view folder, int number, std::string_view extension) {
+  std::string file = (number == 0 ? std::string("arc.") : "arc" + std::to_string(number) + ".") + std::string(extension);
   if (folder.empty()) return file;
   return std::string(folder) + "\\" + file;
 }
@@ -225,13 +237,12 @@ void BuildArchiveIndex(Engine& e) {
   std::array<const ArchiveFile*, kArchiveNumbers> files{};
   bool damaged = false;
   for (int n = 0; n < kMainArchives && !damaged; ++n) {
-    files[static_cast<size_t>(n)] = OpenArchive(e, ArchiveKind::kKva, ArchiveFileName(a.folder, n), a.LeadingBytes());
+    files[static_cast<size_t>(n)] = OpenNumberedArchive(e, a.folder, n);
     if (files[static_cast<size_t>(n)] == nullptr) break;
     damaged = files[static_cast<size_t>(n)]->index.damaged;
   }
   if (!damaged && !a.extra_folder.empty()) {
-    files[kExtraArchiveNumber] =
-        OpenArchive(e, ArchiveKind::kKva, ArchiveFileName(a.extra_folder, 0), a.LeadingBytes());
+    files[kExtraArchiveNumber] = OpenNumberedArchive(e, a.extra_folder, 0);
   }
 
   size_t total = 0;

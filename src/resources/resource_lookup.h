@@ -49,7 +49,7 @@ struct ArchiveHit {
 };
 
 // The archive's file name for archive number 0-9 in `folder` (empty: the game folder).
-std::string ArchiveFileName(std::string_view folder, int number);
+std::string ArchiveFileName(std::string_view folder, int number, std::string_view extension = "kva");
 
 // Finds a name in the archives; nullopt when it is in none, or the archive mode is off.
 std::optional<ArchiveHit> ArchiveLookup(Engine& e, std::string_view name);

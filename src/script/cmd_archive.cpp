@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/messages.h"
+#include "common/charset.h"
 #include "common/sjis.h"
 #include "host/engine.h"
 #include "resources/resource_lookup.h"
@@ -33,7 +34,7 @@ void cmd_kvadir(Engine& e) {
   size_t last = std::string::npos;
   for (size_t i = 0; i < folder.size(); ++i) {
     last = i;
-    if (IsSjisLeadByte(folder[i]) && i + 1 < folder.size()) ++i;
+    if (IsLeadByte(e.compat.encoding, folder[i]) && i + 1 < folder.size()) ++i;
   }
   if (last != std::string::npos && last + 1 == folder.size() && folder[last] == '\\') folder.pop_back();
   e.archive.folder = std::move(folder);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "common/format.h"
+#include "common/charset.h"
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"
@@ -255,10 +256,10 @@ void cmd_skip(Engine& e) {
 }
 
 // Whether `offset` starts a character: it is not the trail byte of a double-byte character.
-bool AtCharacterStart(const ScriptState& s, int offset) {
+bool AtCharacterStart(const ScriptState& s, int offset, TextEncoding encoding) {
   int k = offset;
   while (k > 0 && s.At(k - 1) != '\n') --k;
-  while (k < offset) k += IsSjisLeadByte(s.At(k)) && s.At(k + 1) != 0 ? 2 : 1;
+  while (k < offset) k += IsLeadByte(encoding, s.At(k)) && s.At(k + 1) != 0 ? 2 : 1;
   return k == offset;
 }
 
@@ -269,7 +270,7 @@ void cmd_jumpf(Engine& e) {
   int k = s.pos;
   while (s.At(k) != '~') {
     if (s.At(k) == 0) ScriptError(e, msg::kTitleError, msg::kMsgJumpfNoMark);
-    k += IsSjisLeadByte(s.At(k)) && s.At(k + 1) != 0 ? 2 : 1;
+    k += IsLeadByte(e.compat.encoding, s.At(k)) && s.At(k + 1) != 0 ? 2 : 1;
   }
   s.pos = k + 1;
 }
@@ -277,7 +278,7 @@ void cmd_jumpf(Engine& e) {
 void cmd_jumpb(Engine& e) {
   ScriptState& s = e.script;
   for (int k = s.pos; k >= 0; --k) {
-    if (s.At(k) == '~' && AtCharacterStart(s, k)) {
+    if (s.At(k) == '~' && AtCharacterStart(s, k, e.compat.encoding)) {
       s.pos = k + 1;
       return;
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/format.h"
+#include "common/charset.h"
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"
@@ -124,7 +125,7 @@ void cmd_split(Engine& e) {
     const size_t start = i;
     while (i < s.size() && s[i] != sep[0]) {
       // A double-byte character is stepped over whole: its trail byte may equal the separator.
-      i += (IsSjisLeadByte(s[i]) && i + 1 < s.size()) ? 2 : 1;
+      i += (IsLeadByte(e.compat.encoding, s[i]) && i + 1 < s.size()) ? 2 : 1;
     }
     std::string_view field(s.data() + start, i - start);
     if (i < s.size()) ++i;
@@ -195,7 +196,7 @@ void cmd_gettag(Engine& e) {
       if (tag) {
         skip_blanks_at_p();
         for (uint8_t c = s.At(p); !ends_tag(c) && c != '/' && c != ']'; c = s.At(p)) {
-          const int n = (IsSjisLeadByte(c) && s.At(p + 1) != 0 && s.At(p + 1) != '\n') ? 2 : 1;
+          const int n = (IsLeadByte(e.compat.encoding, c) && s.At(p + 1) != 0 && s.At(p + 1) != '\n') ? 2 : 1;
           out.append(s.Ptr(p), static_cast<size_t>(n));
           p += n;
         }

@@ -101,6 +101,19 @@ CommandHandler CommandRegistry::Find(std::string_view name) const {
   return Find(name.data(), static_cast<int>(name.size()), TokenHash(name.data(), static_cast<int>(name.size())));
 }
 
+CommandHandler AliasedCommand(const Engine& e, std::string_view name) {
+  const auto& aliases = e.compat.command_aliases;
+  if (aliases.empty()) return nullptr;
+  // The profile reader refuses cycles and aliases that end nowhere; the bound only guards
+  // settings made by hand.
+  for (size_t steps = 0; steps <= aliases.size(); ++steps) {
+    auto alias = aliases.find(name);
+    if (alias == aliases.end()) return steps == 0 ? nullptr : CommandsOf(e).Find(name);
+    name = alias->second;
+  }
+  return nullptr;
+}
+
 void DispatchCommand(Engine& e) {
   if (e.req.reset_pending) {
     RestartGame(e);
@@ -126,6 +139,10 @@ void DispatchCommand(Engine& e) {
     return;
   }
   std::string_view n(name, static_cast<size_t>(length));
+  if (CommandHandler handler = AliasedCommand(e, n)) {
+    handler(e);
+    return;
+  }
   if (!RunVoiceShorthand(e, n)) ScriptError(e, msg::kTitleSyntaxError, FormatMessage(msg::kMsgUnknownCommand, {n}));
 }
 

@@ -89,6 +89,10 @@ class CommandRegistry {
 // The registry the engine dispatches through (e.exec.commands, or CommandRegistry::Get()).
 const CommandRegistry& CommandsOf(const Engine& e);
 
+// The built-in command that a compatibility profile's alias `name` stands for; null when the
+// name is no alias.
+CommandHandler AliasedCommand(const Engine& e, std::string_view name);
+
 // Runs the command whose name ReadToken left in e.exec.token.
 void DispatchCommand(Engine& e);
 

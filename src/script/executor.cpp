@@ -1,5 +1,6 @@
 // The executor loop: statement kinds, traps, read marks and text-line assembly.
 #include "script/executor.h"
+#include "common/charset.h"
 
 #include "common/format.h"
 #include "common/messages.h"
@@ -118,7 +119,7 @@ void RunTextLine(Engine& e, bool& announced) {
     const bool prev_underscore = after_underscore;
     after_underscore = false;
     uint8_t c = s.Cur();
-    if (IsSjisLeadByte(c)) {
+    if (IsLeadByte(e.compat.encoding, c)) {
       // A lead byte right before the end of the script keeps only itself.
       size_t n = s.At(s.pos + 1) == 0 ? 1 : 2;
       AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), n));
@@ -247,13 +248,16 @@ bool Step(Engine& e, bool& announced) {
       break;
     default: break;
   }
-  if (c == 0x81 && s.At(s.pos + 1) == 0x79 && e.text.pretextgosub_on && e.text.zenkakko) {
+  // 【 and 】: 81 79 and 81 7A in Shift_JIS, A1 BE and A1 BF in GBK.
+  const bool gbk = e.compat.encoding == TextEncoding::kGbk;
+  const uint8_t bracket_lead = gbk ? 0xA1 : 0x81, open_trail = gbk ? 0xBE : 0x79, close_trail = gbk ? 0xBF : 0x7A;
+  if (c == bracket_lead && s.At(s.pos + 1) == open_trail && e.text.pretextgosub_on && e.text.zenkakko) {
     // 【 ... 】 becomes [[ ... ]] in place, so the next visit sees the bracket form.
     s.buffer[static_cast<size_t>(s.pos)] = '[';
     s.buffer[static_cast<size_t>(s.pos) + 1] = '[';
     ++s.pos;
     for (int k = s.pos; s.At(k) != 0; ++k) {
-      if (s.At(k) == 0x81 && s.At(k + 1) == 0x7A) {
+      if (s.At(k) == bracket_lead && s.At(k + 1) == close_trail) {
         s.buffer[static_cast<size_t>(k)] = ']';
         s.buffer[static_cast<size_t>(k) + 1] = ']';
         break;

@@ -105,12 +105,32 @@ void LoadScript(Engine& e) {
     key = kScrambleKeyDat;
   }
 
+  // Then the script files the game's profile names, in its order.
+  const ScriptFileAlias* alias = nullptr;
+  if (!has_text && scrambled == nullptr) {
+    for (const ScriptFileAlias& a : e.compat.script_files) {
+      if (e.files.Exists(a.file)) {
+        alias = &a;
+        break;
+      }
+    }
+    if (alias != nullptr && alias->form == ScriptFileForm::kScrambled) {
+      scrambled = alias->file.c_str();
+      key = kScrambleKeyDat;
+    }
+  }
+
   if (scrambled != nullptr) {
     s.scrambled_name = scrambled;
     if (auto data = e.files.Read(scrambled)) {
       text = std::move(*data);
       ScrambleBytes(text, key);
     }
+    text.push_back('\n');
+  } else if (alias != nullptr) {
+    // A plain script of another name reads like one numbered file; errors name the file.
+    s.scrambled_name = alias->file;
+    if (auto data = e.files.Read(alias->file)) AppendTextMode(text, *data);
     text.push_back('\n');
   } else {
     s.numbered_source = true;

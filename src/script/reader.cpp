@@ -1,5 +1,6 @@
 // Parameter readers.
 #include "script/reader.h"
+#include "common/charset.h"
 
 #include "common/format.h"
 #include "common/messages.h"
@@ -19,7 +20,9 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 uint8_t Lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
 
 // Cuts a string to at most 511 bytes without splitting a double-byte character.
-void ClampStringParam(std::string& s) { s.resize(SjisPrefixLength(s, kStringParamBufferSize - 1)); }
+void ClampStringParam(const Engine& e, std::string& s) {
+  s.resize(PrefixLength(e.compat.encoding, s, kStringParamBufferSize - 1));
+}
 
 // Reads "%digits" (kind 1), "$digits" (kind 2, when allowed) or "digits" (kind 0) and the blanks
 // after it, starting at `at` (after blanks). Returns false for any other form, for more digits
@@ -191,7 +194,7 @@ std::string ReadStringTerm(Engine& e) {
     int n = CheckVariableNumber(e, ReadNumberTerm(e));
     SkipBlanks(e);
     out = e.vars.str[static_cast<size_t>(n)];
-    ClampStringParam(out);
+    ClampStringParam(e, out);
     if (e.exec.trace) [[unlikely]]
       TraceStrVar(e, n, out);
     return out;
@@ -236,7 +239,7 @@ std::string ReadStringTerm(Engine& e) {
   if (it == e.vars.str_alias_index.end()) ScriptError(e, msg::kTitleSyntaxError, msg::kMsgStringExpected);
   SkipBlanks(e);
   out = e.vars.str_aliases[static_cast<size_t>(it->second)].value;
-  ClampStringParam(out);
+  ClampStringParam(e, out);
   return out;
 }
 
@@ -245,7 +248,7 @@ std::string ReadString(Engine& e) {
   while (e.script.Cur() == '+') {
     ++e.script.pos;
     out += ReadStringTerm(e);
-    ClampStringParam(out);
+    ClampStringParam(e, out);
   }
   return out;
 }

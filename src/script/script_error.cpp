@@ -1,5 +1,6 @@
 // Composing script errors and raising them.
 #include "script/script_error.h"
+#include "common/charset.h"
 
 #include <array>
 
@@ -13,10 +14,10 @@ namespace {
 // Context lines longer than this are cut (at a character boundary) and marked with "...".
 constexpr int kMaxContextLineBytes = 400;
 
-void AppendLine(std::string& out, const ScriptState& s, int from, int to) {
+void AppendLine(std::string& out, const ScriptState& s, int from, int to, TextEncoding encoding) {
   int end = from;
   while (end < to) {
-    int step = IsSjisLeadByte(s.At(end)) ? 2 : 1;
+    int step = IsLeadByte(encoding, s.At(end)) ? 2 : 1;
     if (end + step - from > kMaxContextLineBytes) break;
     end += step;
   }
@@ -59,13 +60,13 @@ ErrorLocation LocateOffset(Engine& e, int offset) {
   int line_start = from;
   for (int k = from; k < offset; ++k) {
     if (s.At(k) == '\n') {
-      AppendLine(ctx, s, line_start, k);
+      AppendLine(ctx, s, line_start, k, e.compat.encoding);
       ctx += '\n';
       ctx += (k == last_lf[0]) ? '>' : '|';
       line_start = k + 1;
     }
   }
-  AppendLine(ctx, s, line_start, offset);
+  AppendLine(ctx, s, line_start, offset, e.compat.encoding);
   return loc;
 }
 

@@ -20,7 +20,7 @@ struct ScriptState {
   // Offset of the LF appended after each numbered file; all 0 for a scrambled source.
   std::array<int, kNumberedScriptFiles> file_end_offsets{};
   bool numbered_source = false;
-  std::string scrambled_name;  // "kvscript.dat" or "kvscript.zat" for a scrambled source
+  std::string scrambled_name;  // the single script file ("kvscript.dat", or one a profile names)
 
   uint8_t At(int offset) const { return static_cast<uint8_t>(buffer[static_cast<size_t>(offset)]); }
   uint8_t Cur() const { return At(pos); }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/compat.h"
+
 namespace kv {
 
 // A double-byte character as its two bytes (lead byte high).
@@ -19,10 +21,11 @@ struct LookAhead {
   SjisChar chars[kWindowBytes / 2] = {};    // the double-byte characters found, in order
   int count = 0;
   bool wait_before_next = false;  // an "@" or "\" comes before the first of them
+  TextEncoding encoding = TextEncoding::kShiftJis;  // which punctuation rules apply
 };
 
 // Reads up to 128 bytes of `rest` (the text after the character just drawn).
-LookAhead ScanAhead(std::string_view rest);
+LookAhead ScanAhead(std::string_view rest, TextEncoding encoding = TextEncoding::kShiftJis);
 
 // How many characters, starting with the next one, must go on the same line.
 int GroupLength(const LookAhead& ahead);
@@ -33,8 +36,8 @@ inline bool BreakBeforeNext(int pen_col, const LookAhead& ahead, int line_length
   return pen_col + (GroupLength(ahead) - 1) >= line_length;
 }
 
-bool IsOpeningBracket(SjisChar c);
+bool IsOpeningBracket(SjisChar c, TextEncoding encoding = TextEncoding::kShiftJis);
 // Characters that may not start a line: closing brackets and punctuation, iteration marks.
-bool IsNoLineStart(SjisChar c);
+bool IsNoLineStart(SjisChar c, TextEncoding encoding = TextEncoding::kShiftJis);
 
 }  // namespace kv

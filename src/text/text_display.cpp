@@ -1,6 +1,7 @@
 // Text lines: inline controls, per-character timing, line breaking, automatic click waits and
 // text subroutines; the page operations; showing and hiding the text window.
 #include "text/text_display.h"
+#include "common/charset.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -66,8 +67,8 @@ bool IsClickChar(const TextWindow& t, SjisChar c) {
   return false;
 }
 
-std::string_view WholeCharacters(std::string_view text, size_t limit) {
-  return text.substr(0, SjisPrefixLength(text, limit));
+std::string_view WholeCharacters(std::string_view text, size_t limit, TextEncoding encoding) {
+  return text.substr(0, PrefixLength(encoding, text, limit));
 }
 
 // Hands a click or page wait to the `textgosub` routine: the script resumes at the script position.
@@ -306,7 +307,7 @@ class LineRun {
       px_ += t_.pitch_x;
     }
     t_.pen_col = Narrow(int64_t{t_.pen_col} + 1);
-    const LookAhead ahead = ScanAhead(line_.substr(i_));
+    const LookAhead ahead = ScanAhead(line_.substr(i_), e_.compat.encoding);
     if (BreakBeforeNext(t_.pen_col, ahead, CharactersPerLine(t_))) {
       // On the last line a break with nothing left to show waits for the next character: a
       // page wait may still follow.
@@ -387,7 +388,7 @@ class LineRun {
   // Bytes from `from` up to the first single-byte `stop` (characters are stepped over whole).
   size_t FindSingle(size_t from, char stop) const {
     for (size_t k = from; k < line_.size();) {
-      if (IsSjisLeadByte(line_[k])) {
+      if (IsLeadByte(e_.compat.encoding, line_[k])) {
         k += 2;
         continue;
       }
@@ -432,7 +433,7 @@ class LineRun {
     RecordPageText(e_, ")");
     const int pitch = t_.vertical ? t_.pitch_y : t_.pitch_x;
     if (pitch > 0) t_.pen_col = Narrow(t_.pen_col + ruby_excess_ / pitch);
-    DrawRuby(e_, Narrow(ruby_x_), Narrow(ruby_y_), WholeCharacters(ruby_text_, kMaxRubyBytes), Narrow(ruby_area_),
+    DrawRuby(e_, Narrow(ruby_x_), Narrow(ruby_y_), WholeCharacters(ruby_text_, kMaxRubyBytes, e_.compat.encoding), Narrow(ruby_area_),
              DrawColour());
     (t_.vertical ? py_ : px_) += ruby_excess_ - ruby_excess_ / 2;
     ruby_state_ = RubyState::kNone;
@@ -456,7 +457,7 @@ class LineRun {
     while (At(k) == ' ' || At(k) == '\t') ++k;
     b.start_x = Narrow(px_);
     b.start_y = Narrow(py_);
-    b.text = std::string(WholeCharacters(line_.substr(k, close - k), kMaxButtonTextBytes));
+    b.text = std::string(WholeCharacters(line_.substr(k, close - k), kMaxButtonTextBytes, e_.compat.encoding));
     in_button_ = true;
     i_ = k;
   }
@@ -506,7 +507,7 @@ class LineRun {
         e_.vars.num[static_cast<size_t>(index)] = static_cast<int32_t>(negative ? -value : value);
       } else {
         size_t end = k;
-        while (end < close && line_[end] != ',') end += IsSjisLeadByte(line_[end]) ? 2 : 1;
+        while (end < close && line_[end] != ',') end += IsLeadByte(e_.compat.encoding, line_[end]) ? 2 : 1;
         end = std::min(end, close);
         e_.vars.str[static_cast<size_t>(index)] = std::string(line_.substr(k, end - k));
         k = end;

@@ -1,6 +1,7 @@
 // The backlog viewer: draws a past page into the display only (the text layer keeps the current
 // page, which comes back when the viewer closes), its page buttons, and its input loop.
 #include "ui/backlog.h"
+#include "common/charset.h"
 
 #include <algorithm>
 #include <string>
@@ -61,9 +62,9 @@ void LoadDefaultPictures(Engine& e) {
 }
 
 // Bytes from `from` up to the first single-byte `stop`, stepping over characters whole.
-size_t FindSingle(std::string_view text, size_t from, char stop) {
+size_t FindSingle(std::string_view text, size_t from, char stop, TextEncoding encoding) {
   for (size_t k = from; k < text.size();) {
-    if (IsSjisLeadByte(text[k])) {
+    if (IsLeadByte(encoding, text[k])) {
       k += 2;
       continue;
     }
@@ -91,8 +92,8 @@ class PageDrawer {
         continue;
       }
       if (c == '(') {
-        const size_t slash = FindSingle(page, i + 1, '/');
-        const size_t close = slash == std::string_view::npos ? slash : FindSingle(page, slash + 1, ')');
+        const size_t slash = FindSingle(page, i + 1, '/', e_.compat.encoding);
+        const size_t close = slash == std::string_view::npos ? slash : FindSingle(page, slash + 1, ')', e_.compat.encoding);
         if (close != std::string_view::npos) {
           Ruby(page.substr(i + 1, slash - i - 1), page.substr(slash + 1, close - slash - 1));
           i = close + 1;
@@ -142,7 +143,7 @@ class PageDrawer {
     const int64_t pitch = t_.vertical ? t_.pitch_y : t_.pitch_x;
     const int64_t area = excess + static_cast<int64_t>(base.size()) * pitch / 2;
     if (pitch > 0) col_ += excess / pitch;
-    DrawRuby(e_, Clamp(start_x), Clamp(start_y), ruby.substr(0, SjisPrefixLength(ruby, kMaxRubyBytes)), Clamp(area),
+    DrawRuby(e_, Clamp(start_x), Clamp(start_y), ruby.substr(0, PrefixLength(e_.compat.encoding, ruby, kMaxRubyBytes)), Clamp(area),
              colour_);
     (t_.vertical ? y_ : x_) += excess - excess / 2;
   }

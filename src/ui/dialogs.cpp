@@ -1,5 +1,6 @@
 // The rules of the engine's dialogs; drawing them is the platform's.
 #include "ui/dialogs.h"
+#include "common/charset.h"
 
 #include <algorithm>
 
@@ -47,8 +48,8 @@ class InputClient final : public DialogClient {
   InputClient(Engine& e, const InputDialogRequest& request) : e_(e), request_(request) {}
   bool Accept(const DialogValues& values) override {
     const std::string_view text(values.text_sjis);
-    const std::string cut(text.substr(0, SjisPrefixLength(text, kInputBytes)));
-    const std::string problem = CheckInputText(cut, request_.max_bytes, request_.fullwidth);
+    const std::string cut(text.substr(0, PrefixLength(e_.compat.encoding, text, kInputBytes)));
+    const std::string problem = CheckInputText(cut, request_.max_bytes, request_.fullwidth, e_.compat.encoding);
     if (!problem.empty()) {
       const auto title = request_.max_bytes < 0 ? dlgmsg::kTitleNumberInput : dlgmsg::kTitleTextInput;
       e_.platform.ShowMessageBox(title, problem, MessageBoxButtons::kOk, MessageBoxIcon::kError);
@@ -68,7 +69,7 @@ class InputClient final : public DialogClient {
 
 }  // namespace
 
-std::string CheckInputText(std::string_view text, int max_bytes, bool fullwidth) {
+std::string CheckInputText(std::string_view text, int max_bytes, bool fullwidth, TextEncoding encoding) {
   if (max_bytes < 0) {
     for (size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
@@ -80,7 +81,7 @@ std::string CheckInputText(std::string_view text, int max_bytes, bool fullwidth)
   if (text.size() > static_cast<size_t>(max_bytes)) return std::string(dlgmsg::kMsgTextTooLong);
   if (fullwidth) {
     for (size_t i = 0; i < text.size(); i += 2) {
-      if (!IsSjisLeadByte(text[i])) return std::string(dlgmsg::kMsgAllFullWidth);
+      if (!IsLeadByte(encoding, text[i])) return std::string(dlgmsg::kMsgAllFullWidth);
     }
   }
   return {};

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/compat.h"
+
 namespace kv {
 
 struct Engine;
@@ -31,7 +33,8 @@ std::string RunInputDialog(Engine& e, const InputDialogRequest& request);
 
 // The input dialog's checks on "決定": empty when the text is accepted, else the message box
 // text (Shift_JIS) that keeps the dialog open.
-std::string CheckInputText(std::string_view text, int max_bytes, bool fullwidth);
+std::string CheckInputText(std::string_view text, int max_bytes, bool fullwidth,
+                           TextEncoding encoding = TextEncoding::kShiftJis);
 
 // The voice, effect and music volumes (0-100) as the sound code keeps them; setting them takes
 // effect in the mix at once (the music volume also becomes the script's music volume).

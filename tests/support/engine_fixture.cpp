@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "common/sjis.h"
+#include "common/charset.h"
 #include "script/loader.h"
 
 namespace kv::testing {
@@ -39,20 +39,21 @@ RunResult EngineHarness::Run() {
   platform_->AddInput(input_events_, input_answers_);
   engine_ = std::make_unique<Engine>(*platform_, folder_);
   engine_->exec.commands = commands_;
+  engine_->compat = compat_;
   return RunEngine(*engine_);
 }
 
 std::vector<std::string> EngineHarness::Texts() const {
   std::vector<std::string> out;
   for (const auto& ev : platform_->events()) {
-    if (ev.name == "text") out.push_back(Utf8(std::get<std::string>(ev.fields[0].value)));
+    if (ev.name == "text") out.push_back(ToUtf8(compat_.encoding, std::get<std::string>(ev.fields[0].value)));
   }
   return out;
 }
 
 std::string EngineHarness::EventJson(const std::string& name, int n) const {
   for (const auto& ev : platform_->events()) {
-    if (ev.name == name && n-- == 0) return EventToJson(ev, 0);
+    if (ev.name == name && n-- == 0) return EventToJson(ev, 0, compat_.encoding);
   }
   return "<none>";
 }
@@ -83,12 +84,12 @@ std::string EngineHarness::EventField(const std::string& name, const std::string
     if (!has_field || n-- > 0) continue;
     for (const auto& f : ev.fields) {
       if (f.key == field) {
-        if (const auto* s = std::get_if<std::string>(&f.value)) return Utf8(*s);
+        if (const auto* s = std::get_if<std::string>(&f.value)) return ToUtf8(compat_.encoding, *s);
         if (const auto* i = std::get_if<int64_t>(&f.value)) return std::to_string(*i);
         if (const auto* j = std::get_if<RawJson>(&f.value)) return j->text;
         if (const auto* list = std::get_if<EventStrings>(&f.value)) {
           std::string joined;
-          for (const std::string& item : *list) joined += (joined.empty() ? "" : "\n") + Utf8(item);
+          for (const std::string& item : *list) joined += (joined.empty() ? "" : "\n") + ToUtf8(compat_.encoding, item);
           return joined;
         }
       }

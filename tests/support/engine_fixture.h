@@ -37,6 +37,13 @@ class EngineHarness {
     return *this;
   }
 
+  // The compatibility settings the engine starts with (as a profile would give them). Event
+  // texts are then read in their character set.
+  EngineHarness& Compat(CompatSettings compat) {
+    compat_ = std::move(compat);
+    return *this;
+  }
+
   // Creates the engine and runs it to its end.
   RunResult Run();
 
@@ -67,6 +74,7 @@ class EngineHarness {
   std::unique_ptr<HeadlessPlatform> platform_;
   std::unique_ptr<Engine> engine_;
   const CommandRegistry* commands_ = nullptr;
+  CompatSettings compat_;
 };
 
 // Runs a script and returns the outcome; a one-line helper for tables of small scripts.

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "common/sjis.h"
+#include "common/charset.h"
 #include "platform/headless/headless_platform.h"
 
 namespace kv {
@@ -82,11 +82,11 @@ DialogOutcome HeadlessPlatform::RunDialog(const DialogRequest& request, DialogCl
         client.Changed(values);
       }
     } else if (request.kind == DialogKind::kInput) {
-      values.text_sjis = Utf8ToSjis(a.text);
+      values.text_sjis = FromUtf8(text_encoding_, a.text);
     } else if (word != "ok") {
       // A list: an entry's number (from 0) or its text.
       std::vector<long> numbers;
-      const std::string sjis = Utf8ToSjis(a.text);
+      const std::string sjis = FromUtf8(text_encoding_, a.text);
       auto named = std::find(request.choices_sjis.begin(), request.choices_sjis.end(), sjis);
       if (named != request.choices_sjis.end()) {
         values.choice = static_cast<int>(named - request.choices_sjis.begin());
@@ -97,7 +97,7 @@ DialogOutcome HeadlessPlatform::RunDialog(const DialogRequest& request, DialogCl
         RejectAnswer(a, dialog_name, "an entry's number or text, ok or cancel");
       }
     }
-    observe(Utf8ToSjis(a.text));
+    observe(FromUtf8(text_encoding_, a.text));
     if (client.Accept(values)) return DialogOutcome::kAccepted;
   }
 }
@@ -111,7 +111,7 @@ void HeadlessPlatform::OpenTextField(const FrameRect& area, const std::string& t
 TextFieldKey HeadlessPlatform::PollTextField(std::string& text_sjis) {
   ScriptedAnswer a;
   if (TakeAnswer(a)) {
-    field_text_ = Utf8ToSjis(a.text);
+    field_text_ = FromUtf8(text_encoding_, a.text);
   } else if (!options_.auto_answer) {
     throw InputExhausted();
   }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "common/sjis.h"
+#include "common/charset.h"
 #include "platform/frame_writer.h"
 
 namespace kv {
@@ -572,12 +572,12 @@ std::filesystem::path HeadlessPlatform::TempFolder() {
 void HeadlessPlatform::Observe(const ObservedEvent& event) {
   events_.push_back(event);
   if (options_.transcript != nullptr) {
-    *options_.transcript << EventToJson(event, now_ms_) << '\n';
+    *options_.transcript << EventToJson(event, now_ms_, text_encoding_) << '\n';
     options_.transcript->flush();
   }
 }
 
-std::string EventToJson(const ObservedEvent& event, uint64_t t_ms) {
+std::string EventToJson(const ObservedEvent& event, uint64_t t_ms, TextEncoding encoding) {
   std::string out = "{\"event\":";
   JsonString(out, event.name);
   out += ",\"t\":" + std::to_string(t_ms);
@@ -593,7 +593,7 @@ std::string EventToJson(const ObservedEvent& event, uint64_t t_ms) {
       out.push_back('[');
       for (size_t k = 0; k < list->size(); ++k) {
         if (k > 0) out.push_back(',');
-        JsonString(out, SjisToUtf8((*list)[k]));
+        JsonString(out, ToUtf8(encoding, (*list)[k]));
       }
       out.push_back(']');
     } else if (const auto* rows = std::get_if<EventNumberRows>(&f.value)) {
@@ -610,7 +610,7 @@ std::string EventToJson(const ObservedEvent& event, uint64_t t_ms) {
     } else if (const auto* raw = std::get_if<RawJson>(&f.value)) {
       out += raw->text;
     } else {
-      JsonString(out, SjisToUtf8(std::get<std::string>(f.value)));
+      JsonString(out, ToUtf8(encoding, std::get<std::string>(f.value)));
     }
   }
   out.push_back('}');

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "common/sjis.h"
+#include "common/charset.h"
 #include "platform/sdl/dialog_panel.h"
 #include "platform/sdl/sdl_canvas.h"
 #include "platform/sdl/sdl_platform.h"
@@ -30,8 +30,8 @@ DialogRequest ToUtf8(const DialogRequest& r) {
   return out;
 }
 
-DialogValues ToSjis(DialogValues v) {
-  v.text_sjis = Utf8ToSjis(v.text_sjis);
+DialogValues ToSjis(DialogValues v, TextEncoding encoding) {
+  v.text_sjis = FromUtf8(encoding, v.text_sjis);
   return v;
 }
 
@@ -41,7 +41,7 @@ DialogOutcome SdlPlatform::RunDialog(const DialogRequest& request, DialogClient&
   if (!ok_ || window_ == nullptr || renderer_ == nullptr) return DialogOutcome::kCancelled;
   ApplyMenuResult(menu_.Close());
   DialogValues start = values;
-  start.text_sjis = SjisToUtf8(values.text_sjis);
+  start.text_sjis = ToUtf8(text_encoding_, values.text_sjis);
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   DialogPanel panel(
@@ -80,9 +80,9 @@ DialogOutcome SdlPlatform::RunDialog(const DialogRequest& request, DialogClient&
         default: break;
       }
     }
-    if (panel.TakeChanged()) client.Changed(ToSjis(panel.Values()));
+    if (panel.TakeChanged()) client.Changed(ToSjis(panel.Values(), text_encoding_));
     if (r.done) {
-      const DialogValues now = ToSjis(panel.Values());
+      const DialogValues now = ToSjis(panel.Values(), text_encoding_);
       if (r.answer == DialogPanel::kAccept ? client.Accept(now) : client.Cancel()) {
         values = now;
         outcome = r.answer == DialogPanel::kAccept ? DialogOutcome::kAccepted : DialogOutcome::kCancelled;
@@ -104,7 +104,7 @@ DialogOutcome SdlPlatform::RunDialog(const DialogRequest& request, DialogClient&
 void SdlPlatform::OpenTextField(const FrameRect& area, const std::string& text_sjis, int, int) {
   field_open_ = true;
   field_area_ = area;
-  field_text_ = SjisToUtf8(text_sjis);
+  field_text_ = ToUtf8(text_encoding_, text_sjis);
   overlay_ = [this](Canvas& c) {
     using namespace panel_colours;
     // The field's corners in window coordinates.
@@ -154,12 +154,12 @@ TextFieldKey SdlPlatform::PollTextField(std::string& text_sjis) {
     }
   }
   if (changed) Redraw();
-  text_sjis = Utf8ToSjis(field_text_);
+  text_sjis = FromUtf8(text_encoding_, field_text_);
   return key;
 }
 
 void SdlPlatform::SetTextFieldText(const std::string& text_sjis) {
-  field_text_ = SjisToUtf8(text_sjis);
+  field_text_ = ToUtf8(text_encoding_, text_sjis);
   Redraw();
 }
 

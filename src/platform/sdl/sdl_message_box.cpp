@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "common/sjis.h"
+#include "common/charset.h"
 #include "platform/sdl/message_box_panel.h"
 #include "platform/sdl/sdl_canvas.h"
 #include "platform/sdl/sdl_platform.h"
@@ -26,8 +26,8 @@ MessageBoxAnswer AnswerOnTerminal(const std::string& title, const std::string& t
 
 MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,
                                              MessageBoxButtons buttons, MessageBoxIcon) {
-  const std::string title = SjisToUtf8(title_sjis);
-  const std::string text = SjisToUtf8(text_sjis);
+  const std::string title = ToUtf8(text_encoding_, title_sjis);
+  const std::string text = ToUtf8(text_encoding_, text_sjis);
   if (!ok_) return AnswerOnTerminal(title, text, buttons);
   const MeasureFn measure = [this](std::string_view t) { return font_->Measure(t); };
   const int line_h = font_->line_height();

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/sjis.h"
+#include "common/charset.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_canvas.h"
 #include "platform/sdl/view_geometry.h"
@@ -166,7 +166,7 @@ void SdlPlatform::ResizeClientArea(int width, int height) {
 }
 
 void SdlPlatform::SetWindowTitle(std::string_view title_sjis) {
-  if (window_ != nullptr) SDL_SetWindowTitle(window_, SjisToUtf8(title_sjis).c_str());
+  if (window_ != nullptr) SDL_SetWindowTitle(window_, ToUtf8(text_encoding_, title_sjis).c_str());
 }
 
 void SdlPlatform::ShowMainWindow() {
@@ -623,7 +623,7 @@ void SdlPlatform::Translate(const SDL_Event& ev) {
     case SDL_TEXTINPUT: {
       // The text of a key the menu took (an access letter) is not typed into the game.
       if (swallow_text_ || (MenuVisible() && menu_.active())) return;
-      std::string sjis = Utf8ToSjis(ev.text.text);
+      std::string sjis = FromUtf8(text_encoding_, ev.text.text);
       for (char b : sjis) {
         InputEvent c;
         c.type = InputEventType::kChar;
