@@ -7,16 +7,16 @@
 #include <memory>
 #include <sstream>
 
-#include "common/messages.h"
 #include "common/charset.h"
+#include "common/messages.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/frame_writer.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/process_helpers.h"
 #include "platform/profile.h"
-#include "script/dispatch.h"
 #include "plugin/plugin_host.h"
+#include "script/dispatch.h"
 #include "writable_folder.h"
 
 namespace kv {

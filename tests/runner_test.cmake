@@ -4,6 +4,9 @@
 file(REMOVE_RECURSE "${WORK_DIR}")
 # A lock folder of its own: a copy of the engine the player has open does not refuse these runs.
 set(ENV{KESTROVAN_LOCK_DIR} "${WORK_DIR}/lock")
+# No profile of the player's, and the writable area inside the work folder.
+set(ENV{XDG_CONFIG_HOME} "${WORK_DIR}/config")
+set(ENV{XDG_DATA_HOME} "${WORK_DIR}/data")
 file(MAKE_DIRECTORY "${WORK_DIR}/ok" "${WORK_DIR}/error" "${WORK_DIR}/wait")
 file(WRITE "${WORK_DIR}/ok/0.txt" "*define\ncaption \"runner\"\ngame\n*start\nend\n")
 file(WRITE "${WORK_DIR}/error/0.txt" "*define\ngame\n*start\nbogus\n")
@@ -143,3 +146,26 @@ if(NOT after_load MATCHES "\"text\":\"「ようこそ")
 endif()
 
 expect_status(2 "${KESTROVAN}" --headless --audio "${WORK_DIR}/no-such-folder/x.wav" "${WORK_DIR}/ok")
+
+# A folder whose script, a command and the save folder have other names runs with its profile;
+# a bad profile stops the start with the file and line, before any script runs.
+file(MAKE_DIRECTORY "${WORK_DIR}/profiled")
+file(WRITE "${WORK_DIR}/profiled/story.txt" "*define\nsetcaption \"profiled\"\ngame\n*start\nsavegame 1\nend\n")
+file(WRITE "${WORK_DIR}/profiled/Kestrovan.toml" "[names]\nscripts = [ { file = \"story.txt\", form = \"plain\" } ]\n"
+                                                "[play]\nsave_folder = \"profiled-saves\"\n")
+file(WRITE "${WORK_DIR}/aliases.toml" "[names]\ncommands = { \"setcaption\" = \"caption\" }\n")
+expect_status(0 "${KESTROVAN}" --headless --profile "${WORK_DIR}/aliases.toml" --events "${WORK_DIR}/profiled.jsonl"
+              "${WORK_DIR}/profiled")
+file(READ "${WORK_DIR}/profiled.jsonl" transcript)
+if(NOT transcript MATCHES "\"title\":\"profiled\"}\n{\"event\":\"profile\",\"t\":[0-9]+,\"files\":\\[\"[^\"]*aliases.toml\",\"[^\"]*Kestrovan.toml\"\\]")
+  message(FATAL_ERROR "no profile event right after the title: ${transcript}")
+endif()
+if(NOT EXISTS "${WORK_DIR}/data/kestrovan/profiled-saves/save1.dat" OR EXISTS "${WORK_DIR}/profiled/save1.dat")
+  message(FATAL_ERROR "the save did not go to the profile's save folder")
+endif()
+file(WRITE "${WORK_DIR}/config/kestrovan/profile.toml" "[play]\n\nlenient = 1\n")
+expect_status(2 "${KESTROVAN}" --headless --events "${WORK_DIR}/bad-profile.jsonl" "${WORK_DIR}/ok")
+if(NOT last_err MATCHES "profile.toml:3: play.lenient: expected true or false, found an integer")
+  message(FATAL_ERROR "the bad profile was not reported with its line: ${last_err}")
+endif()
+file(REMOVE "${WORK_DIR}/config/kestrovan/profile.toml")

@@ -141,8 +141,6 @@ std::string AsciiLower(TextEncoding encoding, std::string_view text) {
   return out;
 }
 
-std::string_view EncodingName(TextEncoding encoding) {
-  return encoding == TextEncoding::kGbk ? "gbk" : "shift_jis";
-}
+std::string_view EncodingName(TextEncoding encoding) { return encoding == TextEncoding::kGbk ? "gbk" : "shift_jis"; }
 
 }  // namespace kv

@@ -1,6 +1,5 @@
 // The picture tools.
 #include "graphics/picture_tools.h"
-#include "common/charset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"

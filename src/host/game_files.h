@@ -77,6 +77,6 @@ class GameFiles {
 // bytes of double-byte characters (0x5C can be one). Empty and "." components are dropped;
 // nullopt when a component is ".." or the name is absolute ("C:...").
 std::optional<std::vector<std::string>> SplitScriptPath(std::string_view name,
-                                                         TextEncoding encoding = TextEncoding::kShiftJis);
+                                                        TextEncoding encoding = TextEncoding::kShiftJis);
 
 }  // namespace kv

@@ -89,8 +89,8 @@ bool IsPlainFileName(std::string_view name) {
 // One profile's settings, and which keys it set.
 struct ParsedProfile {
   CompatSettings settings;
-  std::set<std::string> keys;                       // "names.commands", "text.encoding", ...
-  std::map<std::string, uint32_t> alias_lines;      // command alias -> its line
+  std::set<std::string> keys;                   // "names.commands", "text.encoding", ...
+  std::map<std::string, uint32_t> alias_lines;  // command alias -> its line
 };
 
 void ReadNames(const toml::table& names, ParsedProfile& out) {
@@ -113,7 +113,8 @@ void ReadNames(const toml::table& names, ParsedProfile& out) {
         for (auto&& [field, value] : entry) {
           if (field.str() == "file") {
             script.file = StringOf(value, full + ".file");
-            if (!IsPlainFileName(script.file)) Fail(LineOf(value), full + ".file: expected a file name of the game folder");
+            if (!IsPlainFileName(script.file))
+              Fail(LineOf(value), full + ".file: expected a file name of the game folder");
             has_file = true;
           } else if (field.str() == "form") {
             const std::string form = StringOf(value, full + ".form");
@@ -149,7 +150,8 @@ void ReadNames(const toml::table& names, ParsedProfile& out) {
         out.settings.library_aliases[from] = to;
       }
     } else {
-      Fail(LineOf(key), "[names]: unknown key \"" + k + "\" (expected commands, scripts, archive_extensions, libraries)");
+      Fail(LineOf(key),
+           "[names]: unknown key \"" + k + "\" (expected commands, scripts, archive_extensions, libraries)");
     }
     out.keys.insert(full);
   }
@@ -225,7 +227,8 @@ void CheckCommandAliases(const CompatSettings& settings, const std::map<std::str
     std::set<std::string> seen = {alias};
     std::string name = target;
     while (settings.command_aliases.count(name) != 0) {
-      if (!seen.insert(name).second) Fail(line, "names.commands: the aliases of \"" + alias + "\" go round in a circle");
+      if (!seen.insert(name).second)
+        Fail(line, "names.commands: the aliases of \"" + alias + "\" go round in a circle");
       name = settings.command_aliases.find(name)->second;
     }
     if (!is_built_in(name))

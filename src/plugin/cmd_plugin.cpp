@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "common/messages.h"
 #include "common/charset.h"
+#include "common/messages.h"
 #include "common/sjis.h"
 #include "graphics/compositor.h"
 #include "graphics/offscreen.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "common/charset.h"
-#include "resources/resource_name.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
+#include "resources/resource_name.h"
 
 namespace kv {
 

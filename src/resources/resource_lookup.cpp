@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "common/charset.h"
 #include "common/format.h"
 #include "common/messages.h"
-#include "common/charset.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "resources/decoder_plugins.h"
@@ -201,7 +201,8 @@ std::optional<Fetched> Fetch(Engine& e, const std::string& name) {
 }  // namespace
 
 std::string ArchiveFileName(std::string_view folder, int number, std::string_view extension) {
-  std::string file = (number == 0 ? std::string("arc.") : "arc" + std::to_string(number) + ".") + std::string(extension);
+  std::string file =
+      (number == 0 ? std::string("arc.") : "arc" + std::to_string(number) + ".") + std::string(extension);
   if (folder.empty()) return file;
   return std::string(folder) + "\\" + file;
 }

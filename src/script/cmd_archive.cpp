@@ -2,8 +2,8 @@
 // registration lists.
 #include <string>
 
-#include "common/messages.h"
 #include "common/charset.h"
+#include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"
 #include "resources/resource_lookup.h"

@@ -1,8 +1,8 @@
 // Control-flow commands: jumps, subroutines, loops, conditions, relative jumps, user commands.
 #include <cstring>
 
-#include "common/format.h"
 #include "common/charset.h"
+#include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/format.h"
 #include "common/charset.h"
+#include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"

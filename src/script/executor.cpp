@@ -1,7 +1,7 @@
 // The executor loop: statement kinds, traps, read marks and text-line assembly.
 #include "script/executor.h"
-#include "common/charset.h"
 
+#include "common/charset.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"

@@ -1,7 +1,7 @@
 // Parameter readers.
 #include "script/reader.h"
-#include "common/charset.h"
 
+#include "common/charset.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/sjis.h"

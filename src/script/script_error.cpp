@@ -1,9 +1,9 @@
 // Composing script errors and raising them.
 #include "script/script_error.h"
-#include "common/charset.h"
 
 #include <array>
 
+#include "common/charset.h"
 #include "common/sjis.h"
 #include "host/engine.h"
 

@@ -20,7 +20,7 @@ struct LookAhead {
   static constexpr int kWindowBytes = 128;  // how far ahead the text is read
   SjisChar chars[kWindowBytes / 2] = {};    // the double-byte characters found, in order
   int count = 0;
-  bool wait_before_next = false;  // an "@" or "\" comes before the first of them
+  bool wait_before_next = false;                    // an "@" or "\" comes before the first of them
   TextEncoding encoding = TextEncoding::kShiftJis;  // which punctuation rules apply
 };
 

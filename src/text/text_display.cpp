@@ -1,11 +1,11 @@
 // Text lines: inline controls, per-character timing, line breaking, automatic click waits and
 // text subroutines; the page operations; showing and hiding the text window.
 #include "text/text_display.h"
-#include "common/charset.h"
 
 #include <algorithm>
 #include <cstdint>
 
+#include "common/charset.h"
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "graphics/compositor.h"
@@ -433,8 +433,8 @@ class LineRun {
     RecordPageText(e_, ")");
     const int pitch = t_.vertical ? t_.pitch_y : t_.pitch_x;
     if (pitch > 0) t_.pen_col = Narrow(t_.pen_col + ruby_excess_ / pitch);
-    DrawRuby(e_, Narrow(ruby_x_), Narrow(ruby_y_), WholeCharacters(ruby_text_, kMaxRubyBytes, e_.compat.encoding), Narrow(ruby_area_),
-             DrawColour());
+    DrawRuby(e_, Narrow(ruby_x_), Narrow(ruby_y_), WholeCharacters(ruby_text_, kMaxRubyBytes, e_.compat.encoding),
+             Narrow(ruby_area_), DrawColour());
     (t_.vertical ? py_ : px_) += ruby_excess_ - ruby_excess_ / 2;
     ruby_state_ = RubyState::kNone;
     ++i_;

@@ -1,12 +1,12 @@
 // The backlog viewer: draws a past page into the display only (the text layer keeps the current
 // page, which comes back when the viewer closes), its page buttons, and its input loop.
 #include "ui/backlog.h"
-#include "common/charset.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/sjis.h"
 #include "graphics/compositor.h"
 #include "graphics/image_loader.h"
@@ -93,7 +93,8 @@ class PageDrawer {
       }
       if (c == '(') {
         const size_t slash = FindSingle(page, i + 1, '/', e_.compat.encoding);
-        const size_t close = slash == std::string_view::npos ? slash : FindSingle(page, slash + 1, ')', e_.compat.encoding);
+        const size_t close =
+            slash == std::string_view::npos ? slash : FindSingle(page, slash + 1, ')', e_.compat.encoding);
         if (close != std::string_view::npos) {
           Ruby(page.substr(i + 1, slash - i - 1), page.substr(slash + 1, close - slash - 1));
           i = close + 1;
@@ -143,8 +144,8 @@ class PageDrawer {
     const int64_t pitch = t_.vertical ? t_.pitch_y : t_.pitch_x;
     const int64_t area = excess + static_cast<int64_t>(base.size()) * pitch / 2;
     if (pitch > 0) col_ += excess / pitch;
-    DrawRuby(e_, Clamp(start_x), Clamp(start_y), ruby.substr(0, PrefixLength(e_.compat.encoding, ruby, kMaxRubyBytes)), Clamp(area),
-             colour_);
+    DrawRuby(e_, Clamp(start_x), Clamp(start_y), ruby.substr(0, PrefixLength(e_.compat.encoding, ruby, kMaxRubyBytes)),
+             Clamp(area), colour_);
     (t_.vertical ? y_ : x_) += excess - excess / 2;
   }
 

@@ -1,9 +1,9 @@
 // The rules of the engine's dialogs; drawing them is the platform's.
 #include "ui/dialogs.h"
-#include "common/charset.h"
 
 #include <algorithm>
 
+#include "common/charset.h"
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"

@@ -148,7 +148,8 @@ TEST(LibraryAliases, AnotherNameForTheSimpleArchiveReader) {
     if (with_profile) compat.library_aliases = {{"foo.dll", "KvanUnarc.dll"}};
     EngineHarness h;
     h.Compat(compat).RawFile("pack.dat", std::string(simple.begin(), simple.end()));
-    h.Script("*define\narc \"pack.dat|plugins\\Foo.DLL\"\ngame\n*start\nmov $0,\"kept\"\nreadfile $0,\"note.txt\"\nend\n");
+    h.Script(
+        "*define\narc \"pack.dat|plugins\\Foo.DLL\"\ngame\n*start\nmov $0,\"kept\"\nreadfile $0,\"note.txt\"\nend\n");
     ExpectEnded(h.Run());
     EXPECT_EQ(h.Str(0), with_profile ? "from the pack" : "kept");
   }
@@ -198,7 +199,7 @@ TEST(Charsets, GbkConvertsBothWaysAndNamesItsLeadBytes) {
   EXPECT_EQ(ToUtf8(TextEncoding::kGbk, Gbk("汉字 ABC 獲甛")), "汉字 ABC 獲甛");
   EXPECT_EQ(Gbk("中"), "\xD6\xD0");
   EXPECT_EQ(ToUtf8(TextEncoding::kGbk, "\xD6"), "\xEF\xBF\xBD");  // a lone lead byte
-  EXPECT_EQ(FromUtf8(TextEncoding::kGbk, "ア"), Gbk("ア"));  // GBK has the katakana too
+  EXPECT_EQ(FromUtf8(TextEncoding::kGbk, "ア"), Gbk("ア"));       // GBK has the katakana too
   EXPECT_EQ(FromUtf8(TextEncoding::kGbk, "\xF0\x9F\x98\x80"), "?");
   EXPECT_TRUE(IsLeadByte(TextEncoding::kGbk, uint8_t{0xAB}));
   EXPECT_FALSE(IsLeadByte(TextEncoding::kShiftJis, uint8_t{0xAB}));

@@ -3,12 +3,11 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 namespace kv {
 namespace {
@@ -40,8 +39,8 @@ save_folder = "my game"
   CompatSettings s;
   std::string error;
   ASSERT_TRUE(Apply({{"p.toml", text}}, s, error)) << error;
-  EXPECT_EQ(s.command_aliases, (std::map<std::string, std::string, std::less<>>{
-                                   {"xyzdir", "kvadir"}, {"xyz", "kva"}, {"xyz2", "xyz"}}));
+  EXPECT_EQ(s.command_aliases,
+            (std::map<std::string, std::string, std::less<>>{{"xyzdir", "kvadir"}, {"xyz", "kva"}, {"xyz2", "xyz"}}));
   ASSERT_EQ(s.script_files.size(), 2u);
   EXPECT_EQ(s.script_files[0].file, "game.dat");
   EXPECT_EQ(s.script_files[0].form, ScriptFileForm::kScrambled);
@@ -58,16 +57,18 @@ save_folder = "my game"
 TEST(Profiles, TheFirstProfileWinsForEachKeyItSets) {
   CompatSettings s;
   std::string error;
-  ASSERT_TRUE(Apply({{"cli.toml", "[text]\nencoding = \"gbk\"\n[names]\narchive_extensions = [\"aaa\"]\n"},
-                     {"game.toml", "[text]\nencoding = \"shift_jis\"\nsingle_byte_text = true\n"
-                                   "[names]\narchive_extensions = [\"bbb\", \"ccc\"]\n"},
-                     {"user.toml", "[play]\nlenient = true\nsave_folder = \"mine\"\n[text]\nsingle_byte_text = false\n"}},
-                    s, error))
+  ASSERT_TRUE(
+      Apply({{"cli.toml", "[text]\nencoding = \"gbk\"\n[names]\narchive_extensions = [\"aaa\"]\n"},
+             {"game.toml",
+              "[text]\nencoding = \"shift_jis\"\nsingle_byte_text = true\n"
+              "[names]\narchive_extensions = [\"bbb\", \"ccc\"]\n"},
+             {"user.toml", "[play]\nlenient = true\nsave_folder = \"mine\"\n[text]\nsingle_byte_text = false\n"}},
+            s, error))
       << error;
-  EXPECT_EQ(s.encoding, TextEncoding::kGbk);                           // from the first
-  EXPECT_EQ(s.archive_extensions, std::vector<std::string>{"aaa"});    // a list is one key
-  EXPECT_TRUE(s.single_byte_text);                                     // from the second
-  EXPECT_TRUE(s.lenient);                                              // only the third sets it
+  EXPECT_EQ(s.encoding, TextEncoding::kGbk);                         // from the first
+  EXPECT_EQ(s.archive_extensions, std::vector<std::string>{"aaa"});  // a list is one key
+  EXPECT_TRUE(s.single_byte_text);                                   // from the second
+  EXPECT_TRUE(s.lenient);                                            // only the third sets it
   EXPECT_EQ(s.save_folder, "mine");
 }
 
@@ -90,18 +91,24 @@ TEST(Profiles, BadProfilesStopWithFileLineAndWhatWasExpected) {
   };
   const Case cases[] = {
       {"syntax", "[text]\nencoding = \"gbk\n", "bad.toml:2: ", "not a valid TOML file"},
-      {"unknown section", "[text]\nencoding = \"gbk\"\n[sound]\nvolume = 3\n", "bad.toml:3: ", "unknown section \"sound\""},
+      {"unknown section", "[text]\nencoding = \"gbk\"\n[sound]\nvolume = 3\n",
+       "bad.toml:3: ", "unknown section \"sound\""},
       {"unknown key", "[play]\nlenient = true\nfast = true\n", "bad.toml:3: ", "unknown key \"fast\""},
-      {"wrong type", "[play]\n\nlenient = \"yes\"\n", "bad.toml:3: ", "play.lenient: expected true or false, found a string"},
+      {"wrong type", "[play]\n\nlenient = \"yes\"\n",
+       "bad.toml:3: ", "play.lenient: expected true or false, found a string"},
       {"wrong encoding", "[text]\nencoding = \"utf-8\"\n", "bad.toml:2: ", "expected \"shift_jis\" or \"gbk\""},
       {"table expected", "names = 3\n", "bad.toml:1: ", "[names]: expected a table, found an integer"},
-      {"script form", "[names]\nscripts = [ { file = \"a.dat\", form = \"xor\" } ]\n", "bad.toml:2: ", "\"scrambled\" or \"plain\""},
-      {"script without form", "[names]\nscripts = [ { file = \"a.dat\" } ]\n", "bad.toml:2: ", "needs both file and form"},
+      {"script form", "[names]\nscripts = [ { file = \"a.dat\", form = \"xor\" } ]\n",
+       "bad.toml:2: ", "\"scrambled\" or \"plain\""},
+      {"script without form", "[names]\nscripts = [ { file = \"a.dat\" } ]\n",
+       "bad.toml:2: ", "needs both file and form"},
       {"save folder path", "[play]\nsave_folder = \"../up\"\n", "bad.toml:2: ", "one folder name"},
-      {"alias to no built-in", "[names.commands]\nfoo = \"kva\"\nbar = \"nosuch\"\n", "bad.toml:3: ",
-       "expected the name of a built-in command, found \"nosuch\""},
-      {"alias cycle", "[names]\ncommands = { \"aa\" = \"bb\", \"bb\" = \"aa\" }\n", "bad.toml:2: ", "go round in a circle"},
-      {"alias of a built-in", "[names]\ncommands = { \"bg\" = \"kva\" }\n", "bad.toml:2: ", "is a built-in command already"},
+      {"alias to no built-in", "[names.commands]\nfoo = \"kva\"\nbar = \"nosuch\"\n",
+       "bad.toml:3: ", "expected the name of a built-in command, found \"nosuch\""},
+      {"alias cycle", "[names]\ncommands = { \"aa\" = \"bb\", \"bb\" = \"aa\" }\n",
+       "bad.toml:2: ", "go round in a circle"},
+      {"alias of a built-in", "[names]\ncommands = { \"bg\" = \"kva\" }\n",
+       "bad.toml:2: ", "is a built-in command already"},
   };
   for (const Case& c : cases) {
     CompatSettings s;
@@ -137,9 +144,9 @@ TEST_F(ProfileFiles, CommandLineThenGameFolderThenThePlayersOwn) {
   EXPECT_EQ(s.encoding, TextEncoding::kGbk);
   EXPECT_TRUE(s.lenient);
   EXPECT_EQ(s.save_folder, "saves");
-  EXPECT_EQ(s.profile_files, (std::vector<std::string>{(root_ / "cli.toml").string(),
-                                                        (root_ / "game" / "KESTROVAN.toml").string(),
-                                                        (root_ / "config" / "kestrovan" / "profile.toml").string()}));
+  EXPECT_EQ(s.profile_files,
+            (std::vector<std::string>{(root_ / "cli.toml").string(), (root_ / "game" / "KESTROVAN.toml").string(),
+                                      (root_ / "config" / "kestrovan" / "profile.toml").string()}));
 }
 
 TEST_F(ProfileFiles, AMissingCommandLineProfileIsAnErrorAndMissingOthersAreSkipped) {
@@ -158,7 +165,9 @@ TEST_F(ProfileFiles, ThePlayersFolderComesFromXdgConfigHomeElseHome) {
   EXPECT_EQ(UserConfigDir(), (root_ / "config").string());
   unsetenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != 0) EXPECT_EQ(UserConfigDir(), (fs::path(home) / ".config").string());
+  if (home != nullptr && *home != 0) {
+    EXPECT_EQ(UserConfigDir(), (fs::path(home) / ".config").string());
+  }
   if (old_xdg != nullptr) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 

@@ -209,7 +209,6 @@ class HeadlessPlatform final : public Platform {
 };
 
 // JSON text of one observed event at virtual time `t_ms` (strings converted to UTF-8).
-std::string EventToJson(const ObservedEvent& event, uint64_t t_ms,
-                        TextEncoding encoding = TextEncoding::kShiftJis);
+std::string EventToJson(const ObservedEvent& event, uint64_t t_ms, TextEncoding encoding = TextEncoding::kShiftJis);
 
 }  // namespace kv
