@@ -89,7 +89,10 @@ TEST(Executor, LeadByteAtTheVeryEndOfTheScriptDoesNotReadPastIt) {
   // The lone lead byte is a text line; the run then reaches the end of the script.
   EXPECT_EQ(Utf8(r.message), u8"ファイルの終端に達しました。");
   const std::vector<std::string> names = h.EventNames();
-  ASSERT_EQ(names.size() - static_cast<size_t>(std::count(names.begin(), names.end(), "menubar")), 2u);
+  const auto counted = [&](const char* name) {
+    return static_cast<size_t>(std::count(names.begin(), names.end(), name));
+  };
+  ASSERT_EQ(names.size() - counted("menubar") - counted("profile"), 2u);
 }
 
 TEST(Executor, VoiceShortHandsAndTheUnderscoreForm) {
