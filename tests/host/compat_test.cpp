@@ -160,7 +160,9 @@ TEST(LibraryAliases, AnotherNameForTheSimpleArchiveReader) {
 TEST(GbkGames, TextSelectionsStringsAndFileNamesUseGbkCharacters) {
   CompatSettings compat;
   compat.encoding = TextEncoding::kGbk;
-  EngineHarness h;
+  HeadlessOptions options;
+  options.auto_answer = true;
+  EngineHarness h(options);
   h.Compat(compat).RawFile("0.txt", Gbk("*define\ncaption \"中文\"\ngame\n*start\n"
                                         "你好獲甛。\\\n"
                                         "select \"选项一\",*one,\"选项二\",*two\n"
@@ -176,6 +178,20 @@ TEST(GbkGames, TextSelectionsStringsAndFileNamesUseGbkCharacters) {
   EXPECT_EQ(h.Num(1), 6);
   EXPECT_EQ(ToUtf8(TextEncoding::kGbk, h.engine().vars.str[2]), "据");
   EXPECT_EQ(ToUtf8(TextEncoding::kGbk, h.engine().vars.str[3]), "说明");
+}
+
+TEST(GbkGames, TheBacklogKeepsGbkPagesWhole) {
+  CompatSettings compat;
+  compat.encoding = TextEncoding::kGbk;
+  HeadlessOptions options;
+  options.auto_answer = true;
+  EngineHarness h(options);
+  h.Compat(compat)
+      .RawFile("0.txt", Gbk("*define\ngame\n*start\ntextspeed 0\n一页獲\\\n二页甛\\\n今@\nend\n"))
+      .Input("wait 50\nclick\nwait 50\nclick\nwait 100\nwheel 1\nwait 50\nwheel 1\nwait 100\nclick");
+  ExpectEnded(h.Run());
+  EXPECT_EQ(h.EventField("backlog", "text", 0), "二页甛");
+  EXPECT_EQ(h.EventField("backlog", "text", 1), "一页獲");
 }
 
 TEST(GbkGames, TheGlyphSourceDrawsSimplifiedChineseWithAChineseFace) {
