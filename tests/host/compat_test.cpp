@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "archive/kva_format.h"
+#include "archive/lzss.h"
 #include "archive/pack.h"
 #include "common/charset.h"
 #include "graphics/font_source.h"
@@ -91,15 +92,19 @@ TEST(ScriptFileAliases, BothFormsLoadAndErrorsNameTheFile) {
     const char* file;
   };
   for (const Case& c : {Case{ScriptFileForm::kScrambled, "game.dat"}, Case{ScriptFileForm::kPlain, "Game.TXT"}}) {
-    std::string script = "*define\r\ngame\r\n*start\r\nmov %0,42\r\nnosuchcommand\r\n";
-    if (c.form == ScriptFileForm::kScrambled) ScrambleBytes(script, kScrambleKeyDat);
+    std::string script = "*define\ngame\n*start\nmov %0,42\nnosuchcommand\n";
+    if (c.form == ScriptFileForm::kScrambled) {
+      ScrambleBytes(script, kScrambleKeyDat);
+    } else {
+      script = "*define\r\ngame\r\n*start\r\nmov %0,42\r\nnosuchcommand\r\n\x1a";  // read in text mode
+    }
     CompatSettings compat;
     compat.script_files = {{"missing.dat", ScriptFileForm::kScrambled}, {c.file, c.form}};
     EngineHarness h;
     h.Compat(compat).RawFile(c.file, script);
     const RunResult r = h.Run();
     EXPECT_EQ(r.outcome, EngineOutcome::kScriptError) << c.file;
-    EXPECT_EQ(h.Num(0), 42) << c.file;
+    EXPECT_EQ(h.Num(0), 42) << c.file << Utf8(r.report);
     EXPECT_NE(Utf8(r.report).find(std::string(c.file) + " line:5"), std::string::npos) << Utf8(r.report);
   }
 }
@@ -114,11 +119,13 @@ TEST(ScriptFileAliases, TheUsualScriptFilesComeFirst) {
   EXPECT_EQ(h.Num(0), 1);
 }
 
+// One LZSS entry (archived pictures must be compressed).
 std::string Kva(const std::string& name, const std::string& data) {
   std::vector<uint8_t> out;
   std::string error;
+  const std::vector<uint8_t> raw(data.begin(), data.end());
   const std::vector<KvaEntryToWrite> entries = {
-      {name, Compression::kStored, std::vector<uint8_t>(data.begin(), data.end()), static_cast<uint32_t>(data.size())}};
+      {name, Compression::kLzss, LzssEncode(raw), static_cast<uint32_t>(data.size())}};
   EXPECT_TRUE(BuildKva(entries, 0, out, error)) << error;
   return std::string(out.begin(), out.end());
 }
