@@ -13,10 +13,10 @@ namespace kv {
 namespace {
 
 // The folder part of a script name ("plugin\Foo.DLL" -> "plugin/"), "" when there is none.
-std::string FolderPart(std::string_view script_name) {
+std::string FolderPart(std::string_view script_name, TextEncoding encoding) {
   size_t cut = std::string_view::npos;
   for (size_t i = 0; i < script_name.size(); ++i) {
-    if (IsSjisLeadByte(script_name[i])) {
+    if (IsLeadByte(encoding, script_name[i])) {
       ++i;  // a trail byte can be 0x5C
     } else if (script_name[i] == '\\' || script_name[i] == '/') {
       cut = i;
@@ -85,7 +85,7 @@ const DynamicLibrary* DllCache::Get(Engine& e, std::string_view script_name) {
   std::vector<std::string> candidates;
   // A folder part that is absolute ("C:\Windows\") says where the library was on the
   // author's machine, not where it is in the game: only the game folder itself is searched.
-  std::string folder = FolderPart(script_name);
+  std::string folder = FolderPart(script_name, e.compat.encoding);
   if (!folder.empty() && SplitScriptPath(folder)) {
     candidates.push_back(folder + stem + ".so");
     candidates.push_back(folder + "lib" + stem + ".so");

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "common/sjis.h"
+#include "common/charset.h"
 #include "host/engine.h"
 
 namespace kv {
@@ -62,7 +62,7 @@ void RestorePageHistory(Engine& e, std::vector<std::string> pages) {
   t.page_history.clear();
   t.page_record.clear();
   for (std::string& page : pages) {
-    if (page.size() > kPageRecordLimit) page.resize(SjisPrefixLength(page, kPageRecordLimit));
+    if (page.size() > kPageRecordLimit) page.resize(PrefixLength(e.compat.encoding, page, kPageRecordLimit));
     if (page.empty()) continue;
     page.shrink_to_fit();
     t.page_history.push_back(std::move(page));
