@@ -174,8 +174,11 @@ def build(name, source, out, kvtool):
     if os.path.isdir(out):
         shutil.rmtree(out)
     os.makedirs(out)
+    # Text files are written the Windows way; a scrambled script is read without line-ending
+    # translation, so it is made with LF line ends as the scrambling tools make it.
+    newline = "\n" if game.get("scrambled") else "\r\n"
     with open(os.path.join(source, name, "script.txt"), encoding="utf-8") as f:
-        script = ("\r\n".join(f.read().splitlines()) + "\r\n").encode("cp932")
+        script = (newline.join(f.read().splitlines()) + newline).encode("cp932")
     if game.get("scrambled"):
         with open(os.path.join(out, "kvscript.dat"), "wb") as f:
             f.write(bytes(b ^ 0x84 for b in script))
