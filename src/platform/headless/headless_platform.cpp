@@ -488,7 +488,7 @@ WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind kind) {
   if (!queue_.empty()) return WaitVerdict::kKeepWaiting;
   if (!options_.auto_answer) return WaitVerdict::kStall;
   // A player reading along lets go of held keys (a held Escape would keep a wait from going on)
-  // and clicks where the mouse is; at a selection they take the first choice.
+  // and clicks where the mouse is; at a selection they take the choice the --choices rule picks.
   for (int code = 0; code < 256; ++code) {
     if (!keys_down_[static_cast<size_t>(code)]) continue;
     InputEvent up;
