@@ -23,6 +23,28 @@ namespace kv {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// "first", "cycle" or "random:SEED" (SEED a decimal number).
+bool ParseChoices(const std::string& text, ChoicePolicy& policy, uint64_t& seed) {
+  if (text == "first" || text == "cycle") {
+    policy = text == "first" ? ChoicePolicy::kFirst : ChoicePolicy::kCycle;
+    return true;
+  }
+  constexpr std::string_view kRandom = "random:";
+  if (text.rfind(kRandom, 0) != 0 || text.size() == kRandom.size()) return false;
+  uint64_t value = 0;
+  for (const char c : text.substr(kRandom.size())) {
+    if (c < '0' || c > '9' || value > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10) return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  policy = ChoicePolicy::kRandom;
+  seed = value;
+  return true;
+}
+
+}  // namespace
+
 std::string UsageText() {
   return "usage: kestrovan [GAME_DIR]\n"
          "       kestrovan --headless [options] [GAME_DIR]\n"
@@ -33,6 +55,8 @@ std::string UsageText() {
          "  --audio FILE        the whole mix on the virtual clock, as a 44.1 kHz 16-bit stereo WAV\n"
          "  --timeout MS        virtual-time limit\n"
          "  --profile FILE      a compatibility profile, before the game folder's and the player's\n"
+         "  --choices RULE      what --auto chooses: first (the default), cycle, random:SEED\n"
+         "  --auto-text TEXT    what --auto types into an empty text input (default Player)\n"
          "  --help, --version\n";
 }
 
@@ -84,6 +108,16 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         return std::nullopt;
       }
       cl.timeout_ms = static_cast<uint32_t>(v);
+    } else if (a == "--choices") {
+      if (!value(cl.choices)) return std::nullopt;
+      ChoicePolicy policy;
+      uint64_t seed = 0;
+      if (!ParseChoices(cl.choices, policy, seed)) {
+        error = "--choices needs first, cycle or random:SEED";
+        return std::nullopt;
+      }
+    } else if (a == "--auto-text") {
+      if (!value(cl.auto_text)) return std::nullopt;
     } else if (a.size() > 1 && a[0] == '-') {
       error = "unknown option " + a;
       return std::nullopt;
@@ -96,7 +130,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     return std::nullopt;
   }
   if (headless_only && !cl.headless) {
-    error = "--input, --auto, --screenshot, --events, --audio and --timeout need --headless";
+    error = "--input, --auto, --screenshot, --events, --audio, --timeout, --choices and --auto-text need --headless";
     return std::nullopt;
   }
   if (!positional.empty()) cl.game_dir = positional[0];
@@ -167,6 +201,8 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
   }
   HeadlessOptions options;
   options.auto_answer = cl.auto_answer;
+  ParseChoices(cl.choices, options.choices, options.choice_seed);
+  options.auto_text = cl.auto_text;
   options.timeout_ms = cl.timeout_ms;
   options.transcript = transcript.is_open() ? &transcript : nullptr;
   options.audio_file = cl.audio_file;

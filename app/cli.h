@@ -17,8 +17,10 @@ struct CommandLine {
   std::string events_file;
   std::string audio_file;
   std::optional<uint32_t> timeout_ms;
-  std::string profile_file;  // --profile: a compatibility profile that comes before the others
-  std::string game_dir;      // empty: the default folder
+  std::string profile_file;          // --profile: a compatibility profile that comes before the others
+  std::string choices = "first";     // --choices: first, cycle or random:SEED
+  std::string auto_text = "Player";  // --auto-text
+  std::string game_dir;              // empty: the default folder
 };
 
 // Parses the arguments (without the program name). On a usage error returns nullopt and sets

@@ -3,6 +3,7 @@
 #include "common/messages.h"
 #include "host/engine.h"
 #include "script/dispatch.h"
+#include "script/keyword_param.h"
 #include "script/reader.h"
 #include "script/script_error.h"
 
@@ -11,8 +12,7 @@ namespace kv {
 namespace {
 
 void cmd_transmode(Engine& e) {
-  std::string word;
-  ReadName(e, word);
+  const std::string word = ReadTableKeyword(e);
   if (word == "leftup") {
     e.pictures.default_trans_mode = trans::kLeftUp;
   } else if (word == "copy") {

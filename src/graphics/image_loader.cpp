@@ -123,8 +123,13 @@ void LoadFileBytes(Engine& e, SpriteImage& image, const std::string& name, const
   Install(image, decoded, alpha_layout);
 }
 
-// A missing "jpg" or "bmp" archive entry.
-void MissingArchiveEntry(Engine& e, SpriteImage& image, const std::string& name) {
+// A missing "jpg" or "bmp" archive entry. For a "bmp" the optional switch comes first, so that
+// the wait cursors loaded at start stand in as a 2x2 black picture under `noloaderror` too.
+void MissingArchiveEntry(Engine& e, SpriteImage& image, const std::string& name, bool bmp) {
+  if (bmp && e.pictures.optional_image_load) {
+    MakePicture(image, 2, 2);
+    return;
+  }
   if (SilentMissing(e)) return;
   if (e.pictures.optional_image_load) {
     MakePicture(image, 2, 2);
@@ -141,7 +146,7 @@ bool LoadFromKvaArchives(Engine& e, SpriteImage& image, const std::string& name)
   std::optional<ArchiveHit> hit = ArchiveLookup(e, name);
   if (ext3 == "jpg" || ext3 == "bmp") {
     if (!hit) {
-      MissingArchiveEntry(e, image, name);
+      MissingArchiveEntry(e, image, name, ext3 == "bmp");
       return true;
     }
     DecodedPicture decoded;

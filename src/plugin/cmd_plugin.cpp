@@ -1,4 +1,5 @@
 // General plug-ins (`exec_dll`) and layer plug-ins (`setlayer`, `layermessage`).
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "graphics/compositor.h"
 #include "graphics/offscreen.h"
 #include "host/engine.h"
+#include "plugin/layer_timers.h"
 #include "plugin/plugin_host.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
@@ -126,6 +128,19 @@ bool TickLayers(Engine& e) {
     if (slot.visible != 0 && !slot.name.empty() && slot.name[0] == '*') return true;
   }
   return false;
+}
+
+uint64_t MsUntilLayerTick(Engine& e) {
+  uint64_t soonest = UINT64_MAX;
+  const uint32_t now = e.platform.NowMs();
+  for (const Layer& layer : e.plugins->layers) {
+    if (layer.timer == nullptr || layer.interval_ms <= 0) continue;
+    // TickLayers calls the timer on the first tick more than `interval` after the last one.
+    const uint32_t since = now - layer.last_tick_ms;
+    const uint32_t due_after = static_cast<uint32_t>(layer.interval_ms) + 1;
+    soonest = std::min<uint64_t>(soonest, since >= due_after ? 0 : due_after - since);
+  }
+  return soonest;
 }
 
 // Every way the engine ends comes through here; the layers are finalised once, 0 to 31.

@@ -102,8 +102,14 @@ void cmd_mpegplay2(Engine& e) {
   const std::string file = ReadString(e);
   ExpectComma(e);
   const bool clickable = ReadNumber(e) != 0;
-  const bool played = PlayModal(e, file, clickable);
-  e.vars.num[static_cast<size_t>(v)] = played ? 1 : 0;
+  MovieRequest r;
+  r.file = file;
+  r.clickable = clickable;
+  const MovieStart started = StartMovie(e, r);
+  // A missing file (under `noloaderror`) leaves the variable as it was.
+  if (started == MovieStart::kMissing) return;
+  if (started == MovieStart::kPlaying) WaitForMovie(e);
+  e.vars.num[static_cast<size_t>(v)] = started == MovieStart::kPlaying ? 1 : 0;
   e.vars.ApplyIntLimits();
 }
 

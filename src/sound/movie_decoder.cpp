@@ -292,8 +292,14 @@ class MovieAudio final : public AudioStream {
     AVChannelLayout out_layout = AV_CHANNEL_LAYOUT_STEREO;
     const int made = swr_alloc_set_opts2(&swr_, &out_layout, AV_SAMPLE_FMT_FLT, kAudioRate, &in_layout, c->sample_fmt,
                                          c->sample_rate, 0, nullptr);
+    const bool mono = in_layout.nb_channels == 1;
     av_channel_layout_uninit(&in_layout);
-    return made >= 0 && c->sample_rate > 0 && swr_init(swr_) >= 0;
+    if (made < 0 || c->sample_rate <= 0) return false;
+    // The resampler would spread a mono source's power over the two channels (0.707 each); a
+    // mono track reaches both at full level, as a mono WAVE does through the sound channels.
+    static constexpr double kMonoToBoth[2] = {1.0, 1.0};
+    if (mono && swr_set_matrix(swr_, kMonoToBoth, 1) < 0) return false;
+    return swr_init(swr_) >= 0;
   }
 
   size_t Read(float* out, size_t frames) override {

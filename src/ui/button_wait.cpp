@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphics/buttons.h"
 #include "graphics/compositor.h"
 #include "host/engine.h"
 #include "input/message_pump.h"
 #include "input/modal_loop.h"
+#include "platform/auto_choice.h"
 #include "script/executor.h"
 #include "script/script_error.h"
 #include "sound/sound.h"
@@ -79,17 +82,18 @@ ButtonWaitHint ObserveButtons(Engine& e) {
   const ButtonState& s = *e.buttons;
   std::string list = "[";
   ButtonWaitHint hint;
-  int64_t best = INT64_MAX;
+  // The buttons a reader reading along may click, by number (the first of equal numbers kept).
+  std::vector<std::pair<int64_t, AutoChooser::ButtonTarget>> targets;
   auto add = [&](int64_t number, int64_t l, int64_t t, int64_t r, int64_t b) {
     if (list.size() > 1) list += ",";
     list += "{\"number\":" + std::to_string(number) + ",\"rect\":" + RectJson(l, t, r, b) + "}";
     const bool on_screen = l <= r && t <= b && r >= 0 && b >= 0 && l < e.host.screen_width && t < e.host.screen_height;
-    if (number >= 1 && number < best && on_screen) {
-      best = number;
+    const bool known = std::any_of(targets.begin(), targets.end(), [&](const auto& p) { return p.first == number; });
+    if (number >= 1 && on_screen && !known) {
       const int64_t cl = std::max<int64_t>(l, 0), ct = std::max<int64_t>(t, 0);
       const int64_t cr = std::min<int64_t>(r, e.host.screen_width - 1),
                     cb = std::min<int64_t>(b, e.host.screen_height - 1);
-      hint = {true, static_cast<int>((cl + cr) / 2), static_cast<int>((ct + cb) / 2)};
+      targets.push_back({number, {static_cast<int>((cl + cr) / 2), static_cast<int>((ct + cb) / 2)}});
     }
   };
   for (int i = 0; i < s.count; ++i) {
@@ -105,6 +109,17 @@ ButtonWaitHint ObserveButtons(Engine& e) {
   }
   list += "]";
   e.platform.Observe({"buttons", {{"buttons", RawJson{list}}}});
+  std::stable_sort(targets.begin(), targets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (!targets.empty()) hint = {true, targets.front().second.x, targets.front().second.y};
+  if (AutoChooser* chooser = AutoChooserOf(e.platform)) {
+    std::string situation = "buttons@" + std::to_string(e.script.pos);
+    std::vector<AutoChooser::ButtonTarget> centres;
+    for (const auto& [number, centre] : targets) {
+      situation += " " + std::to_string(number);
+      centres.push_back(centre);
+    }
+    chooser->OfferButtons(std::move(situation), std::move(centres));
+  }
   return hint;
 }
 
@@ -352,7 +367,14 @@ int32_t ButtonWait(Engine& e, ButtonWaitMode mode) {
   }
   // A time-out records the time-out itself as the wait's length.
   if (!timed_out) s.elapsed_ms = e.platform.NowMs() - start;
-  e.platform.Observe({"button", {{"result", int64_t{result}}}});
+  // A wait a reader's rule answered says which rule it was.
+  AutoChooser* chooser = AutoChooserOf(e.platform);
+  const std::string chosen_by = chooser != nullptr ? chooser->TakeButtonChooser() : std::string();
+  if (chosen_by.empty()) {
+    e.platform.Observe({"button", {{"result", int64_t{result}}}});
+  } else {
+    e.platform.Observe({"button", {{"result", int64_t{result}}, {"policy", chosen_by}}});
+  }
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include "host/main_menu.h"
 #include "input/message_pump.h"
 #include "script/dispatch.h"
+#include "script/keyword_param.h"
 #include "script/reader.h"
 #include "script/script_error.h"
 #include "ui/dialog_messages.h"
@@ -121,7 +122,12 @@ void cmd_textfield(Engine& e) {
   e.platform.OpenTextField({p[0], p[1], p[2], p[3]}, var, p[4], p[5]);
   std::string text = var;
   for (;;) {
-    const TextFieldKey key = e.platform.PollTextField(text);
+    TextFieldKey key = TextFieldKey::kNone;
+    try {
+      key = e.platform.PollTextField(text);
+    } catch (const InputExhausted&) {
+      throw EngineStalled("text field at " + LocateOffset(e, e.script.pos).file_and_line);
+    }
     if (key == TextFieldKey::kNone) {
       MessagePump(e, 2);
       EngineSleep(e, 1);
@@ -169,7 +175,7 @@ void cmd_insertmenu(Engine& e) {
   DialogState& d = *e.dialogs;
   const std::string text = ReadString(e);
   ExpectComma(e);
-  const std::string name = SjisAsciiLower(ReadString(e));
+  const std::string name = ReadTableKeyword(e);
   int32_t depth = 0;
   ReadOptionalNumberAfterComma(e, depth);
   if (!d.custom_menu) ScriptError(e, msg::kTitleError, dlgmsg::kMsgMenuNeedsReset);

@@ -7,6 +7,7 @@
 #include "host/engine.h"
 #include "input/message_pump.h"
 #include "script/dispatch.h"
+#include "script/keyword_param.h"
 #include "script/reader.h"
 #include "script/script_error.h"
 #include "ui/right_menu.h"
@@ -44,9 +45,7 @@ void cmd_rmenu(Engine& e) {
     item.text = ReadString(e);
     if (!NextIsComma(e)) ScriptError(e, msg::kTitleError, msg::kMsgRmenuParam);
     ExpectComma(e);
-    std::string word;
-    ReadName(e, word);
-    item.action = MenuKeyword(word);
+    item.action = MenuKeyword(ReadTableKeyword(e));
     if (item.action < 0) ScriptError(e, msg::kTitleError, msg::kMsgRmenuParam);
     items.push_back(std::move(item));
     if (!NextIsComma(e)) break;
@@ -100,15 +99,17 @@ void cmd_savename(Engine& e) {
 }
 
 void cmd_systemcall(Engine& e) {
-  std::string word;
-  ReadName(e, word);
+  const std::string word = ReadTableKeyword(e);
   if (word == "rmenu") {
     RightClickAction(e, -1, -1, e.script.pos);
   } else if (word == "automode") {
     RunMenuCommand(e, menu::kAutoMode);
   } else if (word == "savedlg" || word == "loaddlg") {
-    ExpectComma(e);
-    (void)ReadString(e);
+    // The string parameter is there only when a comma follows.
+    if (NextIsComma(e)) {
+      ExpectComma(e);
+      (void)ReadString(e);
+    }
     RightClickAction(e, word == "savedlg" ? menu_action::kSaveDialog : menu_action::kLoadDialog, -1, e.script.pos);
   } else {
     const int action = MenuKeyword(word);

@@ -7,6 +7,7 @@
 #include "common/messages.h"
 #include "common/sjis.h"
 #include "host/engine.h"
+#include "platform/auto_choice.h"
 #include "sound/media_state.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
@@ -104,6 +105,7 @@ std::string RunInputDialog(Engine& e, const InputDialogRequest& request) {
   DialogValues values;
   values.text_sjis = request.initial;
   InputClient client(e, request);
+  if (AutoChooser* chooser = AutoChooserOf(e.platform)) chooser->NextInputTakesNumber(request.max_bytes < 0);
   const DialogOutcome outcome = e.platform.RunDialog(r, client, values);
   d.input_result = outcome == DialogOutcome::kAccepted ? client.result : request.initial;
   return d.input_result;

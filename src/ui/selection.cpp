@@ -10,6 +10,7 @@
 #include "host/engine.h"
 #include "input/message_pump.h"
 #include "input/modal_loop.h"
+#include "platform/auto_choice.h"
 #include "script/script_error.h"
 #include "sound/sound.h"
 #include "text/text_display.h"
@@ -21,6 +22,16 @@
 namespace kv {
 
 namespace {
+
+// The option a reader reading along takes at a choice: the platform's rule, else the first.
+int AutoPick(Engine& e, const std::string& situation, int count, std::string& chosen_by) {
+  AutoChooser* chooser = AutoChooserOf(e.platform);
+  if (chooser == nullptr || count <= 0) {
+    chosen_by = "first";
+    return 0;
+  }
+  return std::clamp(chooser->PickOption(situation, count, chosen_by), 0, count - 1);
+}
 
 constexpr uint32_t kPollMs = 5;
 constexpr uint32_t kKeyRepeatMs = 125;
@@ -114,10 +125,14 @@ class SelectionRun : public ModalWait {
     return ModalStatus::kWaitForPlayer;
   }
 
-  // A reader takes the first choice.
+  // A reader takes the choice the platform's rule picks (the first, unless told otherwise).
   ModalStatus AutoAnswer() override {
-    Highlight(0);
-    return Finish(Decide(0));
+    std::string situation = std::string(menu_ ? "menu@" : "select@") + std::to_string(resume_position_);
+    for (const std::string& t : texts_) situation += "\n" + t;
+    std::string chosen_by;
+    const int j = AutoPick(e_, situation, Count(), chosen_by);
+    Highlight(j);
+    return Finish(Decide(j, chosen_by));
   }
 
   void set_menu_tint(uint32_t tint) { menu_tint_ = tint; }
@@ -257,12 +272,15 @@ class SelectionRun : public ModalWait {
     PointAt(r.left, r.top);
   }
 
-  int Decide(int j) {
+  // `chosen_by`: the rule of an automatic player that chose, empty for the player's own choice.
+  int Decide(int j, const std::string& chosen_by = {}) {
     const InterfaceVoices& v = e_.selection->voices;
     PlayInterfaceVoice(e_, menu_ ? v.menu_decide : v.select_decide, menu_ ? "menu_decide" : "select_decide");
     Draw(j, off_);
     highlighted_ = -1;
-    e_.platform.Observe({"selected", {{"index", int64_t{j}}, {"text", texts_[static_cast<size_t>(j)]}}});
+    ObservedEvent event{"selected", {{"index", int64_t{j}}, {"text", texts_[static_cast<size_t>(j)]}}};
+    if (!chosen_by.empty()) event.fields.push_back({"policy", chosen_by});
+    e_.platform.Observe(event);
     return j;
   }
 
@@ -383,10 +401,12 @@ int YesNoPrompt(Engine& e, std::string_view message, const MenuStyle& style) {
     }
     return -1;
   };
-  auto finish = [&](int k) {
+  auto finish = [&](int k, const std::string& chosen_by = {}) {
     PlayInterfaceVoice(e, k == 0 ? v.menu_yes : v.menu_no, k == 0 ? "menu_yes" : "menu_no");
     draw(k, e.selection->menu_off);
-    e.platform.Observe({"selected", {{"index", int64_t{k}}, {"text", std::string(answer_text[k])}}});
+    ObservedEvent event{"selected", {{"index", int64_t{k}}, {"text", std::string(answer_text[k])}}};
+    if (!chosen_by.empty()) event.fields.push_back({"policy", chosen_by});
+    e.platform.Observe(event);
     return k == 0 ? 1 : 0;
   };
 
@@ -439,8 +459,10 @@ int YesNoPrompt(Engine& e, std::string_view message, const MenuStyle& style) {
   RunModal(
       e, o, [&](uint32_t) { return e.req.menu_reset ? done(-1) : ModalStatus::kGoOn; }, step,
       [&] {
-        highlight(0);
-        return done(finish(0));
+        std::string chosen_by;
+        const int k = AutoPick(e, "yesno@" + std::to_string(e.script.pos) + "\n" + std::string(message), 2, chosen_by);
+        highlight(k);
+        return done(finish(k, chosen_by));
       });
   return result;
 }

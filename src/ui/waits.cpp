@@ -13,6 +13,7 @@
 #include "input/message_pump.h"
 #include "input/modal_loop.h"
 #include "persist/global_files.h"
+#include "plugin/layer_timers.h"
 #include "script/labels.h"
 #include "script/script_error.h"
 #include "sound/sound.h"
@@ -229,7 +230,8 @@ bool AnimationsRunning(const Engine& e) {
 // in one go to where stepping `step_ms` at a time would have left it, window-timer ticks
 // included. A real clock says nothing is known ahead, and the wait steps as always.
 void SkipQuietPasses(Engine& e, uint32_t due, uint32_t step_ms) {
-  const uint64_t quiet = e.platform.QuietMs();
+  // A layer's timer is due at its own moments: the skip stops short of the next one.
+  const uint64_t quiet = std::min(e.platform.QuietMs(), MsUntilLayerTick(e));
   if (quiet <= step_ms || AnimationsRunning(e) || WindowTimerHasWork(e)) return;
   const uint32_t now = e.platform.NowMs();
   const int32_t to_due = static_cast<int32_t>(due - now);

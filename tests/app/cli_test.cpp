@@ -21,6 +21,25 @@ TEST(CommandLine, ParsesEveryHeadlessOption) {
   EXPECT_EQ(cl->game_dir, "game");
 }
 
+TEST(CommandLine, ChoiceRulesAndAutoText) {
+  std::string error;
+  auto plain = ParseCommandLine({"--headless", "--auto", "game"}, error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_EQ(plain->choices, "first");
+  EXPECT_EQ(plain->auto_text, "Player");
+  for (const char* rule : {"first", "cycle", "random:0", "random:18446744073709551615"}) {
+    auto cl = ParseCommandLine({"--headless", "--auto", "--choices", rule, "--auto-text", "Ken", "game"}, error);
+    ASSERT_TRUE(cl) << rule << ": " << error;
+    EXPECT_EQ(cl->choices, rule);
+    EXPECT_EQ(cl->auto_text, "Ken");
+  }
+  for (const char* rule : {"last", "random", "random:", "random:x1", "random:-1", "Cycle"}) {
+    EXPECT_FALSE(ParseCommandLine({"--headless", "--choices", rule, "game"}, error)) << rule;
+    EXPECT_NE(error.find("--choices"), std::string::npos) << rule;
+  }
+  EXPECT_FALSE(ParseCommandLine({"--choices", "cycle", "game"}, error));
+}
+
 TEST(CommandLine, RejectsUsageErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {"--headless", "--timeout"},

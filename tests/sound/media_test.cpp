@@ -237,8 +237,8 @@ TEST(MovieCommands, BadInputGivesTheDefinedOutcomes) {
       {"movie \"m.avi\",async\nmovie stopp", u8"movie命令への指定が間違っています。"},
       {"movie stopp", ""},  // nothing plays: the word is not looked at
       {"movie \"none.avi\"", u8"ファイルnone.aviを開けません。"},
-      {"noloaderror\nmpegplay2 %0,\"none.avi\",0", "", 0},
-      {"mpegplay2 %0,\"junk.avi\",0", "", 0},
+      {"mov %0,7\nnoloaderror\nmpegplay2 %0,\"none.avi\",0", "", 7},  // a missing file changes nothing
+      {"mov %0,7\nmpegplay2 %0,\"junk.avi\",0", "", 0},
       {"mpegplay2 %0,\"m.avi\",0", "", 1},
       {"mpegplay2 %0,\"cut.avi\",0", "", 1},  // a movie cut short plays what it has and ends
       {"avi \"junk.avi\",0", u8"ファイルjunk.aviを再生できません。"},

@@ -9,6 +9,16 @@ namespace kv {
 
 namespace {
 
+// Where the last character of Shift_JIS text starts (0 for empty text).
+size_t SjisLastCharStart(const std::string& text) {
+  size_t i = 0, last = 0;
+  while (i < text.size()) {
+    last = i;
+    i += IsSjisLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
+  }
+  return last;
+}
+
 const char* KindName(DialogKind kind) {
   switch (kind) {
     case DialogKind::kCdDrive: return "cddrive";
@@ -55,7 +65,14 @@ DialogOutcome HeadlessPlatform::RunDialog(const DialogRequest& request, DialogCl
         observe("none");
         throw InputExhausted();
       }
-      // A player reading along closes the dialog, or leaves it with its values as they are.
+      // A player reading along types a name of their own into an empty input dialog (a number:
+      // 0), closes other dialogs, or leaves them with their values as they are.
+      if (request.kind == DialogKind::kInput && values.text_sjis.empty()) {
+        values.text_sjis = next_input_number_ ? std::string("0") : FromUtf8(text_encoding_, options_.auto_text);
+        observe(values.text_sjis);
+        if (client.Accept(values)) return DialogOutcome::kAccepted;
+        throw InputExhausted();
+      }
       observe("cancel");
       if (client.Cancel()) return DialogOutcome::kCancelled;
       if (client.Accept(values)) return DialogOutcome::kAccepted;
@@ -109,15 +126,52 @@ void HeadlessPlatform::OpenTextField(const FrameRect& area, const std::string& t
 }
 
 TextFieldKey HeadlessPlatform::PollTextField(std::string& text_sjis) {
-  ScriptedAnswer a;
-  if (TakeAnswer(a)) {
-    field_text_ = FromUtf8(text_encoding_, a.text);
-  } else if (!options_.auto_answer) {
-    throw InputExhausted();
+  TextFieldKey key = TextFieldKey::kNone;
+  auto keyboard = [](const InputEvent& ev) {
+    return ev.type == InputEventType::kKeyDown || ev.type == InputEventType::kKeyUp || ev.type == InputEventType::kChar;
+  };
+  AdvanceQueue();
+  while (key == TextFieldKey::kNone && !queue_.empty() && queue_.front().kind == ScriptedInput::Kind::kEvent &&
+         keyboard(queue_.front().event)) {
+    const InputEvent ev = queue_.front().event;
+    queue_.pop_front();
+    if (ev.type == InputEventType::kKeyDown) {
+      keys_down_[static_cast<size_t>(ev.key & 0xFF)] = true;
+      if (ev.key == vk::kReturn) key = TextFieldKey::kEnter;
+      if (ev.key == vk::kTab) key = TextFieldKey::kTab;
+      if (ev.key == vk::kEscape) key = TextFieldKey::kEscape;
+      if (ev.key == vk::kBack) field_text_.resize(SjisLastCharStart(field_text_));
+    } else if (ev.type == InputEventType::kKeyUp) {
+      keys_down_[static_cast<size_t>(ev.key & 0xFF)] = false;
+    } else if (ev.ch >= 0x20 && ev.ch != 0x7F) {
+      field_text_.push_back(static_cast<char>(ev.ch));  // a double-byte character comes as two
+    }
+    AdvanceQueue();
+  }
+  if (key != TextFieldKey::kNone) {
+    // The character and release of the key that ended the field belong to it, not to the game.
+    while (!queue_.empty() && queue_.front().kind == ScriptedInput::Kind::kEvent &&
+           ((queue_.front().event.type == InputEventType::kChar && queue_.front().event.ch < 0x20) ||
+            queue_.front().event.type == InputEventType::kKeyUp)) {
+      const InputEvent& ev = queue_.front().event;
+      if (ev.type == InputEventType::kKeyUp) keys_down_[static_cast<size_t>(ev.key & 0xFF)] = false;
+      queue_.pop_front();
+    }
+  } else if (!queue_.empty()) {
+    text_sjis = field_text_;
+    return TextFieldKey::kNone;  // more input is still to come
+  } else {
+    ScriptedAnswer a;
+    if (TakeAnswer(a)) {
+      field_text_ = FromUtf8(text_encoding_, a.text);
+    } else if (!options_.auto_answer) {
+      throw InputExhausted();
+    }
+    key = TextFieldKey::kEnter;
   }
   text_sjis = field_text_;
   Observe({"dialog", {{"kind", std::string("textfield")}, {"answer", field_text_}}});
-  return TextFieldKey::kEnter;
+  return key;
 }
 
 }  // namespace kv

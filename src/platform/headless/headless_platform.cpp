@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "common/charset.h"
 #include "platform/frame_writer.h"
@@ -230,7 +231,7 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events,
   return true;
 }
 
-HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options) {
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options), random_state_(options_.choice_seed) {
   if (!options_.audio_file.empty()) audio_file_ok_ = audio_writer_.Open(options_.audio_file, kAudioRate);
 }
 
@@ -428,6 +429,12 @@ void HeadlessPlatform::AdvanceQueue() {
 bool HeadlessPlatform::PollEvent(InputEvent& event) {
   AdvanceQueue();
   if (queue_.empty() || queue_.front().kind != ScriptedInput::Kind::kEvent) return false;
+  const InputEventType head = queue_.front().event.type;
+  // While the text field is open it has the keyboard: keys and characters are its own.
+  if (field_open_ &&
+      (head == InputEventType::kKeyDown || head == InputEventType::kKeyUp || head == InputEventType::kChar)) {
+    return false;
+  }
   event = queue_.front().event;
   queue_.pop_front();
   switch (event.type) {
@@ -481,7 +488,7 @@ WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind kind) {
   if (!queue_.empty()) return WaitVerdict::kKeepWaiting;
   if (!options_.auto_answer) return WaitVerdict::kStall;
   // A player reading along lets go of held keys (a held Escape would keep a wait from going on)
-  // and clicks where the mouse is; at a selection they take the first choice.
+  // and clicks where the mouse is; at a selection they take the choice the --choices rule picks.
   for (int code = 0; code < 256; ++code) {
     if (!keys_down_[static_cast<size_t>(code)]) continue;
     InputEvent up;
@@ -501,14 +508,60 @@ WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind kind) {
 }
 
 WaitVerdict HeadlessPlatform::OnButtonWait(const ButtonWaitHint& hint) {
-  if (!queue_.empty() || !options_.auto_answer || !hint.has_target) return OnPlayerWait(PlayerWaitKind::kClick);
+  const bool offered = !offered_buttons_.empty();
+  if (!queue_.empty() || !options_.auto_answer || (!offered && !hint.has_target)) {
+    return OnPlayerWait(PlayerWaitKind::kClick);
+  }
   const WaitVerdict verdict = OnPlayerWait(PlayerWaitKind::kClick);
+  int x = hint.x, y = hint.y;
+  if (offered) {
+    const int count = static_cast<int>(offered_buttons_.size());
+    const ButtonTarget& target =
+        offered_buttons_[static_cast<size_t>(PickOption(offered_situation_, count, button_chooser_) % count)];
+    x = target.x;
+    y = target.y;
+  }
   // The pointer goes to the button before the press and release, so that the wait sees it
   // hovered and the click lands there.
-  queue_.insert(
-      queue_.end() - 2,
-      {ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseMove, MouseButton::kLeft, hint.x, hint.y), 0, {}, 0});
+  queue_.insert(queue_.end() - 2,
+                {ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseMove, MouseButton::kLeft, x, y), 0, {}, 0});
   return verdict;
+}
+
+void HeadlessPlatform::OfferButtons(std::string situation, std::vector<ButtonTarget> targets) {
+  offered_situation_ = std::move(situation);
+  offered_buttons_ = std::move(targets);
+  button_chooser_.clear();
+}
+
+std::string HeadlessPlatform::TakeButtonChooser() {
+  offered_buttons_.clear();
+  offered_situation_.clear();
+  return std::exchange(button_chooser_, std::string());
+}
+
+int HeadlessPlatform::PickOption(std::string_view situation, int count, std::string& chosen_by) {
+  if (count <= 0) count = 1;
+  switch (options_.choices) {
+    case ChoicePolicy::kFirst: chosen_by = "first"; return 0;
+    case ChoicePolicy::kCycle: {
+      chosen_by = "cycle";
+      auto it = visits_.find(situation);
+      if (it == visits_.end()) it = visits_.emplace(std::string(situation), 0).first;
+      return it->second++ % count;
+    }
+    case ChoicePolicy::kRandom: {
+      chosen_by = "random";
+      // splitmix64: the same numbers from the same seed on every system.
+      uint64_t z = (random_state_ += 0x9E3779B97F4A7C15ull);
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+      z ^= z >> 31;
+      return static_cast<int>(z % static_cast<uint64_t>(count));
+    }
+  }
+  chosen_by = "first";
+  return 0;
 }
 
 MessageBoxAnswer HeadlessPlatform::ShowMessageBox(std::string_view title_sjis, std::string_view text_sjis,

@@ -4,12 +4,14 @@
 
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/auto_choice.h"
 #include "platform/platform.h"
 #include "platform/process_helpers.h"
 #include "platform/wav_writer.h"
@@ -26,8 +28,18 @@ struct ScriptedInput {
   int line = 0;  // line in the input file, for messages
 };
 
+// How --auto answers a selection, a button wait or a Yes/No prompt (--choices).
+enum class ChoicePolicy {
+  kFirst,   // the first option
+  kCycle,   // at each visit of the same choice, the next option in turn
+  kRandom,  // a seeded random option
+};
+
 struct HeadlessOptions {
-  bool auto_answer = false;            // --auto
+  bool auto_answer = false;  // --auto
+  ChoicePolicy choices = ChoicePolicy::kFirst;
+  uint64_t choice_seed = 0;            // for ChoicePolicy::kRandom
+  std::string auto_text = "Player";    // --auto-text: typed into an empty input dialog (UTF-8)
   std::optional<uint32_t> timeout_ms;  // --timeout
   std::ostream* transcript = nullptr;  // --events (JSON Lines)
   int display_bits_per_pixel = 24;
@@ -48,7 +60,7 @@ struct HeadlessOptions {
 bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events, std::vector<std::string>& answers,
                       std::string& error, std::vector<int>* answer_lines = nullptr);
 
-class HeadlessPlatform final : public Platform {
+class HeadlessPlatform final : public Platform, public AutoChooser {
  public:
   explicit HeadlessPlatform(HeadlessOptions options = {});
   ~HeadlessPlatform() override;
@@ -96,8 +108,15 @@ class HeadlessPlatform final : public Platform {
   bool TakePendingLeftButtonUp() override;
   bool IsKeyDown(int vk) override;
   WaitVerdict OnPlayerWait(PlayerWaitKind kind) override;
-  // With --auto and a target: moves there and clicks.
+  // With --auto and offered buttons: moves to the one the choice rule picks and clicks; with
+  // none offered, to the hint's target.
   WaitVerdict OnButtonWait(const ButtonWaitHint& hint) override;
+
+  // --choices: first, each in turn per choice (cycle), or seeded random.
+  int PickOption(std::string_view situation, int count, std::string& chosen_by) override;
+  void OfferButtons(std::string situation, std::vector<ButtonTarget> targets) override;
+  std::string TakeButtonChooser() override;
+  void NextInputTakesNumber(bool numbers_only) override { next_input_number_ = numbers_only; }
 
   uint32_t NowMs() override { return static_cast<uint32_t>(now_ms_); }
   void SleepMs(uint32_t ms) override {
@@ -141,7 +160,9 @@ class HeadlessPlatform final : public Platform {
   // between; fewer keep the rest), text for the input dialog, an entry's number or text for
   // lists, "ok" to accept as they are, "cancel". A "dialog" event records each answer.
   DialogOutcome RunDialog(const DialogRequest& request, DialogClient& client, DialogValues& values) override;
-  // The text field takes the next answer as its text, ended with Enter.
+  // The text field takes the typed characters, Backspace, Enter, Tab and Escape of the input
+  // (keys and characters go to the field while it is open); with none left, the next answer
+  // as its text, ended with Enter.
   void OpenTextField(const FrameRect& area, const std::string& text_sjis, int font_w, int font_h) override;
   TextFieldKey PollTextField(std::string& text_sjis) override;
   void SetTextFieldText(const std::string& text_sjis) override { field_text_ = text_sjis; }
@@ -206,6 +227,12 @@ class HeadlessPlatform final : public Platform {
   bool audio_file_ok_ = true;
   bool field_open_ = false;
   std::string field_text_;
+  std::map<std::string, int, std::less<>> visits_;  // --choices cycle: the visits of each choice
+  uint64_t random_state_ = 0;                       // --choices random
+  std::string offered_situation_;                   // the button wait's, for PickOption
+  std::vector<ButtonTarget> offered_buttons_;
+  std::string button_chooser_;      // the rule that clicked in the current button wait
+  bool next_input_number_ = false;  // the next input dialog takes a number
 };
 
 // JSON text of one observed event at virtual time `t_ms` (strings converted to UTF-8).
