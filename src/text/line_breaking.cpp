@@ -9,20 +9,36 @@ namespace kv {
 
 namespace {
 
-// （［｛「『
-constexpr SjisChar kOpening[] = {0x8169, 0x816D, 0x816F, 0x8175, 0x8177};
-// 、。，．・？！゛゜ヽヾゝゞ々ー）］｝」』
-constexpr SjisChar kNoLineStart[] = {0x8141, 0x8142, 0x8143, 0x8144, 0x8145, 0x8148, 0x8149, 0x814A, 0x814B, 0x8152,
-                                     0x8153, 0x8154, 0x8155, 0x8158, 0x815B, 0x816A, 0x816E, 0x8170, 0x8176, 0x8178};
+bool ListHas(const std::string& list, SjisChar c) {
+  for (size_t k = 0; k + 1 < list.size(); k += 2) {
+    if (MakeSjisChar(static_cast<uint8_t>(list[k]), static_cast<uint8_t>(list[k + 1])) == c) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
-bool IsOpeningBracket(SjisChar c) {
-  return std::find(std::begin(kOpening), std::end(kOpening), c) != std::end(kOpening);
+const KinsokuLists& KinsokuLists::Defaults() {
+  // （［｛「『 and 、。，．・？！゛゜ヽヾゝゞ々ー）］｝」』
+  static const KinsokuLists lists{"\x81\x69\x81\x6D\x81\x6F\x81\x75\x81\x77",
+                                  "\x81\x41\x81\x42\x81\x43\x81\x44\x81\x45\x81\x48\x81\x49\x81\x4A\x81\x4B\x81\x52"
+                                  "\x81\x53\x81\x54\x81\x55\x81\x58\x81\x5B\x81\x6A\x81\x6E\x81\x70\x81\x76\x81\x78"};
+  return lists;
 }
 
-bool IsNoLineStart(SjisChar c) {
-  return std::find(std::begin(kNoLineStart), std::end(kNoLineStart), c) != std::end(kNoLineStart);
+bool IsOpeningBracket(SjisChar c, const KinsokuLists& lists) { return ListHas(lists.no_line_end, c); }
+
+bool IsNoLineStart(SjisChar c, const KinsokuLists& lists) { return ListHas(lists.no_line_start, c); }
+
+void AddKinsokuCharacters(std::string& list, std::string_view sjis) {
+  for (size_t k = 0; k < sjis.size();) {
+    if (IsSjisLeadByte(sjis[k]) && k + 1 < sjis.size()) {
+      list.append(sjis.substr(k, 2));
+      k += 2;
+    } else {
+      ++k;
+    }
+  }
 }
 
 LookAhead ScanAhead(std::string_view rest) {
@@ -43,10 +59,10 @@ LookAhead ScanAhead(std::string_view rest) {
   return out;
 }
 
-int GroupLength(const LookAhead& ahead) {
+int GroupLength(const LookAhead& ahead, const KinsokuLists& lists) {
   int length = 1;
   for (int k = 0; ahead.count - k >= 2; ++k) {
-    if (!IsOpeningBracket(ahead.chars[k]) && !IsNoLineStart(ahead.chars[k + 1])) break;
+    if (!IsOpeningBracket(ahead.chars[k], lists) && !IsNoLineStart(ahead.chars[k + 1], lists)) break;
     ++length;
   }
   return length;

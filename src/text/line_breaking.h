@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kv {
@@ -12,6 +13,15 @@ namespace kv {
 using SjisChar = uint16_t;
 
 inline SjisChar MakeSjisChar(uint8_t lead, uint8_t trail) { return static_cast<SjisChar>(lead << 8 | trail); }
+
+// The characters that may not end a line (opening brackets) and those that may not start one
+// (closing brackets and punctuation), as Shift_JIS double-byte characters one after another.
+// `addkinsoku` adds to them and `setkinsoku` replaces them.
+struct KinsokuLists {
+  std::string no_line_end;
+  std::string no_line_start;
+  static const KinsokuLists& Defaults();
+};
 
 // What follows the character just drawn.
 struct LookAhead {
@@ -25,16 +35,20 @@ struct LookAhead {
 LookAhead ScanAhead(std::string_view rest);
 
 // How many characters, starting with the next one, must go on the same line.
-int GroupLength(const LookAhead& ahead);
+int GroupLength(const LookAhead& ahead, const KinsokuLists& lists = KinsokuLists::Defaults());
 
 // True when a new line must begin before the next character: the pen has already advanced to
 // `pen_col` and a line holds `line_length` characters.
-inline bool BreakBeforeNext(int pen_col, const LookAhead& ahead, int line_length) {
-  return pen_col + (GroupLength(ahead) - 1) >= line_length;
+inline bool BreakBeforeNext(int pen_col, const LookAhead& ahead, int line_length,
+                            const KinsokuLists& lists = KinsokuLists::Defaults()) {
+  return pen_col + (GroupLength(ahead, lists) - 1) >= line_length;
 }
 
-bool IsOpeningBracket(SjisChar c);
+bool IsOpeningBracket(SjisChar c, const KinsokuLists& lists = KinsokuLists::Defaults());
 // Characters that may not start a line: closing brackets and punctuation, iteration marks.
-bool IsNoLineStart(SjisChar c);
+bool IsNoLineStart(SjisChar c, const KinsokuLists& lists = KinsokuLists::Defaults());
+
+// The double-byte characters of `sjis` appended to `list` (single-byte bytes are passed over).
+void AddKinsokuCharacters(std::string& list, std::string_view sjis);
 
 }  // namespace kv
