@@ -50,7 +50,7 @@ bool EndsWithSegment(std::string_view record) {
       ++k;
     }
   }
-  return !in_segment && last_close + 1 == record.size();
+  return !in_segment && last_close != std::string_view::npos && last_close + 1 == record.size();
 }
 
 }  // namespace

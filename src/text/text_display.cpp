@@ -684,7 +684,7 @@ class LineRun {
     }
     t_.pen_col = Narrow(int64_t{t_.pen_col} + 1);
     const LookAhead ahead = ScanAhead(line_.substr(i_));
-    if (BreakBeforeNext(t_.pen_col, ahead, CharactersPerLine(t_))) {
+    if (BreakBeforeNext(t_.pen_col, ahead, CharactersPerLine(t_), t_.kinsoku)) {
       // On the last line a break with nothing left to show waits for the next character: a
       // page wait may still follow.
       if (ahead.count == 0 && t_.pen_line >= LinesPerPage(t_) - 1) {

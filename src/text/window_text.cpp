@@ -13,6 +13,7 @@
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
 #include "text/line_breaking.h"
+#include "text/text_display.h"
 
 namespace kv {
 
@@ -340,7 +341,7 @@ int DrawStringWith(Engine& e, const StringGeometry& geo, std::string_view text, 
     // The text lines' look-ahead decides where a string wraps (not in the right-click menu,
     // whose items are placed by pixel).
     const std::string_view rest = i < text.size() ? text.substr(i) : std::string_view{};
-    if (!geo.menu && BreakBeforeNext(column, ScanAhead(rest), t.columns)) {
+    if (!geo.menu && BreakBeforeNext(column, ScanAhead(rest), t.columns, t.kinsoku)) {
       column = 0;
       line = NextLine(line);
       x = t.text_x;

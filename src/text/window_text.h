@@ -51,9 +51,6 @@ struct StringGeometry {
   bool menu = false;
 };
 StringGeometry WindowStringGeometry(const Engine& e);
-// True when DrawStringWith shows `text` as single-byte text: it has back quotes, or the game
-// writes single-byte text.
-bool DrawsAsSingleByteText(const Engine& e, std::string_view text);
 int DrawStringWith(Engine& e, const StringGeometry& geometry, std::string_view text, int& column, int& line,
                    uint32_t rgb);
 

@@ -71,24 +71,26 @@ TEST(SingleByteText, WordsWrapAtTheLastBlankThatFitsAndLongWordsBreak) {
   struct Case {
     const char* sentence;
     std::vector<std::string> lines;
+    bool word_broken = false;  // the first line ends inside a word too long for any line
   };
   const Case cases[] = {
       {"The quick brown fox jumps over the lazy dog.", {"The quick brown fox", "jumps over the lazy", "dog."}},
       {"Short words fill a line as far as they go.", {"Short words fill a line", "as far as they go."}},
       {"Extraordinarily incomprehensibilities", {"Extraordinarily", "incomprehensibilities"}},
-      {"Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bc", {"Aaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaa bc"}},
+      {"Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bc", {"Aaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaa bc"}, true},
       {"Two  blanks   stay inside, and blanks at a break go.",
-       {"Two  blanks   stay", "inside, and blanks at a", "break go."}},
+       {"Two  blanks   stay", "inside, and blanks at", "a break go."}},
   };
   Font f;
   for (const Case& c : cases) {
-    // The expected lines are a word wrap of this font: each fits, and the next word would not.
+    // The expected lines are a word wrap of this font: each fits, and the next word (or, in a
+    // broken word, the next letter) would not.
     for (size_t k = 0; k < c.lines.size(); ++k) {
       EXPECT_LE(f.Width(c.lines[k]), kLineWidth) << c.lines[k];
-      if (k + 1 < c.lines.size() && c.lines[k + 1].find(' ') != std::string::npos) {
-        const std::string next_word = c.lines[k + 1].substr(0, c.lines[k + 1].find(' '));
-        EXPECT_GT(f.Width(c.lines[k] + " " + next_word), kLineWidth) << c.lines[k];
-      }
+      if (k + 1 == c.lines.size()) continue;
+      const std::string& next = c.lines[k + 1];
+      const std::string more = c.word_broken && k == 0 ? next.substr(0, 1) : " " + next.substr(0, next.find(' '));
+      EXPECT_GT(f.Width(c.lines[k] + more), kLineWidth) << c.lines[k];
     }
     for (const std::string form : {"`%s`", "`%s"}) {
       std::string line = form;
@@ -135,6 +137,28 @@ TEST(SingleByteText, GlyphsAreDrawnAtTheirOwnAdvancesWithBlanksAndInlineColours)
     }
     EXPECT_EQ(differing, 0) << c.line;
   }
+}
+
+TEST(SingleByteText, TheBacklogDrawsAPageOfSingleByteTextAsItWasShown) {
+  Ran r(std::string(kWindow) + "lookbackcolor #ff0000\n`Wave, jig.`\\\n" + u8"あ@",
+        std::string(kClick) + "wait 100\nwheel 1\n");
+  ASSERT_EQ(r.result.outcome, EngineOutcome::kStalled) << r.result.where;
+  Font f;
+  SpriteImage expected;
+  ASSERT_TRUE(CreateImage(expected, 640, 480));
+  int x = 10;
+  for (char ch : std::string("Wave, jig.")) {
+    if (ch != ' ')
+      BlendGlyph(expected, *GlyphCoverage(f.cache, f.font, false, static_cast<uint8_t>(ch), 0), x, 10, 0xFF0000,
+                 GlyphShadow::kNone, {}, nullptr);
+    x += f.Advance(ch);
+  }
+  const FrameView frame = r.h.platform().LastFrame();
+  int differing = 0;
+  for (int py = 0; py < 40; ++py) {
+    for (int px = 0; px < 260; ++px) differing += FramePixel(frame, px, py) != PixelColor(expected, px, py);
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(SingleByteText, SegmentBytesAreLiteralAndOnlyColoursAndTheClosingQuoteAct) {
