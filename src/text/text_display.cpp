@@ -288,6 +288,18 @@ class LineRun {
     return std::string_view::npos;
   }
 
+  // True when a glyph other than a blank comes before the next page wait or the line's end.
+  bool GlyphBeforePageEnd(size_t k, bool in_segment) const {
+    while (k < line_.size()) {
+      const Token tk = TokenAt(k, in_segment);
+      if (tk.kind == Tok::kPageWait || tk.kind == Tok::kLineEnd) return false;
+      if (tk.kind == Tok::kToggle) in_segment = !in_segment;
+      if (tk.kind == Tok::kGlyph2 || (tk.kind == Tok::kGlyph1 && At(k) != ' ' && At(k) != '\t')) return true;
+      k += tk.length;
+    }
+    return false;
+  }
+
   // Records the "text" event of the shown line that starts at i_: its bytes up to `end`
   // without back quotes, and without the blanks it ends in.
   void ObserveShownLine(size_t end, size_t stop) {
@@ -413,6 +425,11 @@ class LineRun {
     bool wrapped = false;  // the line has just been broken here
     while (i_ < line_.size()) {
       if (plan) {
+        // A new page for what the full page cannot take starts before its first line is told.
+        if (t_.break_pending && t_.pen_line >= LinesPerPage(t_) - 1 && GlyphBeforePageEnd(i_, in_segment) &&
+            ResolvePendingBreak(i_)) {
+          return false;
+        }
         size_t stop = line_.size();
         brk = PlanBreak(i_, in_segment, wrapped, stop);
         ObserveShownLine(brk, stop);

@@ -286,5 +286,14 @@ TEST(SingleByteText, ChoicesOfASingleByteGameKeepTheirLeadingBlanks) {
   EXPECT_LT(first_ink, 10 + 2 * f.Advance(' ') + f.Advance('Y'));
 }
 
+TEST(SingleByteText, StringSpritesOfSingleByteTextAreAsWideAsTheirGlyphs) {
+  Ran r(std::string(kWindow) + "lsp 1,\":s/20,20,0;#ffffff`Wide`\",0,0\ngetspsize 1,%0,%1\n" +
+        "lsp 2,\":s/20,20,0;#ffffffWide\",0,0\ngetspsize 2,%2,%3");
+  ASSERT_TRUE(r.Ended()) << Utf8(r.result.report);
+  Font f;
+  EXPECT_EQ(r.h.Num(0), f.Width("Wide"));
+  EXPECT_EQ(r.h.Num(2), 40);  // two bytes a cell without back quotes
+}
+
 }  // namespace
 }  // namespace kv
