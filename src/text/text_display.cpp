@@ -1069,7 +1069,14 @@ void FinishTexecWait(Engine& e) {
     CommitPage(e);
     ClearPage(e);
   } else if (t.wait_at_line_end && t.pen_col != 0) {
-    NewLine(e);
+    if (t.single_byte_strings && t.pen_line >= LinesPerPage(t) - 1) {
+      // A game of single-byte text goes on to a new page where its text needs one.
+      t.break_pending = true;
+      t.pen_col = 0;
+      t.pen_offset_px = 0;
+    } else {
+      NewLine(e);
+    }
   }
   t.wait_at_line_end = false;
 }

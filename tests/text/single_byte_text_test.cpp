@@ -228,6 +228,18 @@ TEST(SingleByteText, AFullPageGoesOnToANewPageAfterAPageWait) {
   EXPECT_EQ(base.result.outcome, EngineOutcome::kScriptError);
 }
 
+TEST(SingleByteText, AWaitATextRoutineTookOverAtTheEndOfAFullPageLeadsToANewPage) {
+  EngineHarness h;
+  h.Script(std::string("*define\ntextgosub *tg\ngame\n*start\n") +
+           "setwindow 10,10,10,2,20,20,0,4,0,0,0,#000000,0,0,639,479\n`One\n`Two@\n`Three\nend\n*tg\ntexec\nreturn\n");
+  h.Input(kClick);
+  ASSERT_EQ(h.Run().outcome, EngineOutcome::kEnded);
+  EXPECT_EQ(h.EventCount("newpage"), 1);
+  ASSERT_EQ(h.engine().text.page_history.size(), 1u);
+  EXPECT_EQ(Utf8(h.engine().text.page_history[0]), "`One`\n`Two`");
+  EXPECT_EQ(Utf8(h.engine().text.page_record), "`Three`\n");
+}
+
 TEST(SingleByteText, KinsokuListsCanBeAddedToAndReplaced) {
   const std::string small = "setwindow 0,0,5,4,10,10,0,0,0,0,0,#000000,0,0,639,479\n";
   struct Case {
