@@ -111,7 +111,7 @@ TextForm TextLineForm(const Engine& e, bool& in_segment) {
   if (e.text.english && s.At(first) == '>') return TextForm::kEnglish;
   int quotes = 0;
   for (int k = start; s.At(k) != '\n' && s.At(k) != 0;) {
-    if (IsSjisLeadByte(s.At(k))) {
+    if (IsSjisLeadByte(s.At(k)) && s.At(k + 1) != '\n' && s.At(k + 1) != 0) {
       k += 2;
       continue;
     }
@@ -155,7 +155,9 @@ void GiveBackBlanks(ScriptState& s, int term_start) {
 void CopySegment(Engine& e, std::string& text) {
   ScriptState& s = e.script;
   int k = s.pos + 1;
-  while (s.At(k) != '`' && s.At(k) != '\n' && s.At(k) != 0) k += IsSjisLeadByte(s.At(k)) && s.At(k + 1) != '\n' ? 2 : 1;
+  while (s.At(k) != '`' && s.At(k) != '\n' && s.At(k) != 0) {
+    k += IsSjisLeadByte(s.At(k)) && s.At(k + 1) != '\n' && s.At(k + 1) != 0 ? 2 : 1;
+  }
   int end = k, next = k;
   if (s.At(k) == '`') {
     next = k + 1;

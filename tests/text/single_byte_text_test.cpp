@@ -199,10 +199,12 @@ TEST(SingleByteText, PrefixFormKeepsWaitsAndSubstitutesOnlyRealVariables) {
 }
 
 TEST(SingleByteText, EnglishModeLinesAreAllTextButWaitsAndTheirGreaterThanSign) {
-  Ran r(std::string(kWideWindow) + "english\n>Stop! Now. #ff0000 _x_ $1\\\n>Next", Clicks(1));
+  Ran r(std::string(kWideWindow) + "english\n>Stop! Now. #ff0000 _x_ $1\\\ntextcolor #00ff80\n>Next", Clicks(1));
   ASSERT_TRUE(r.Ended()) << r.result.where;
   EXPECT_EQ(r.Page(0), "`Stop! Now. #ff0000 _x_ $1`");
   EXPECT_EQ(r.Record(), "`Next`\n");
+  // The "#ff0000" was text; `textcolor` is what colours English lines.
+  EXPECT_EQ(r.text().colour.Rgb(), 0x00FF80u);
   // Other lines keep the ordinary rules.
   Ran plain(std::string(kWideWindow) + u8"english\nあ !い");
   EXPECT_EQ(plain.Record(), u8"あい\n");
