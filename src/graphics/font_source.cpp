@@ -64,9 +64,11 @@ std::string MatchFile(FcConfig* config, const std::string& family, bool exact, c
   return file;
 }
 
-// The family's file, else IPA Gothic's, else whatever fontconfig offers for Japanese.
+// The family's file, else IPA Gothic's, else whatever fontconfig offers for Japanese. With
+// `proportional`, the family's proportional member is tried first.
 // For GBK games: the family the game names, else the first Chinese face installed.
-std::string ResolveFontFile(FcConfig* config, std::string_view sjis_face, TextEncoding encoding) {
+std::string ResolveFontFile(FcConfig* config, std::string_view sjis_face, TextEncoding encoding,
+                            bool proportional = false) {
   if (encoding == TextEncoding::kGbk) {
     if (!sjis_face.empty() && sjis_face[0] == '@') sjis_face.remove_prefix(1);
     const std::string family = ToUtf8(encoding, sjis_face);
@@ -78,7 +80,10 @@ std::string ResolveFontFile(FcConfig* config, std::string_view sjis_face, TextEn
     return file;
   }
   const std::string family = MapFaceName(sjis_face);
-  std::string file = family.empty() ? std::string() : MatchFile(config, family, true);
+  std::string file;
+  if (proportional && !family.empty()) file = MatchFile(config, ProportionalFamily(family), true);
+  if (file.empty() && !family.empty()) file = MatchFile(config, family, true);
+  if (file.empty() && proportional) file = MatchFile(config, ProportionalFamily(kDefaultFamily), true);
   if (file.empty()) file = MatchFile(config, kDefaultFamily, true);
   if (file.empty()) file = MatchFile(config, kDefaultFamily, false);
   return file;
@@ -169,8 +174,12 @@ class FreeTypeGlyphSource final : public GlyphSource {
 
   void Render(const GlyphFont& font, uint8_t first, uint8_t second, const GreyImage& out) override {
     ++raster_count_;
-    FT_Face face = Face(font.face);
+    FT_Face face = Face(font.face, font.proportional);
     if (face == nullptr || font.cell_w <= 0 || font.cell_h <= 0) return;
+    if (font.proportional) {
+      Draw(face, {SjisToCodePoint(first, 0)}, 3 * font.cell_w, 3 * font.cell_h, font.bold, out, 0, 0);
+      return;
+    }
     std::vector<uint32_t> chars;
     bool double_byte = IsLeadByte(encoding_, first);
     if (double_byte) {
@@ -211,21 +220,55 @@ class FreeTypeGlyphSource final : public GlyphSource {
     }
   }
 
-  void Prepare(const GlyphFont& font) override { Face(font.face); }
+  void Prepare(const GlyphFont& font) override { Face(font.face, font.proportional); }
   uint64_t RasterCount() const override { return raster_count_; }
 
+  int Advance(const GlyphFont& font, uint8_t c) override {
+    FT_Face face = Face(font.face, font.proportional);
+    const int w3 = 3 * font.cell_w, h3 = 3 * font.cell_h;
+    if (face == nullptr || font.cell_w <= 0 || font.cell_h <= 0 || !SetSize(face, w3, h3)) return w3 / 2;
+    const uint32_t cp = SjisToCodePoint(c, 0);
+    const FT_UInt index = cp == 0 ? 0 : FT_Get_Char_Index(face, cp);
+    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return w3 / 2;
+    return static_cast<int>(face->glyph->advance.x >> 6);
+  }
+
  private:
-  FT_Face Face(const std::string& sjis_face) {
-    auto it = faces_.find(sjis_face);
+  FT_Face Face(const std::string& sjis_face, bool proportional = false) {
+    const std::string key = proportional ? "P:" + sjis_face : sjis_face;
+    auto it = faces_.find(key);
     if (it != faces_.end()) return it->second;
     FT_Face face = nullptr;
     // A configuration of our own rather than fontconfig's process-wide one, so that it goes
     // with the engine.
     if (config_ == nullptr) config_ = FcInitLoadConfigAndFonts();
-    std::string file = config_ != nullptr ? ResolveFontFile(config_, sjis_face, encoding_) : std::string();
+    std::string file =
+        config_ != nullptr ? ResolveFontFile(config_, sjis_face, encoding_, proportional) : std::string();
     if (ok_ && !file.empty() && FT_New_Face(library_, file.c_str(), 0, &face) != 0) face = nullptr;
-    faces_[sjis_face] = face;
+    faces_[key] = face;
     return face;
+  }
+
+  // Ascent plus descent of the face; 0 when the face gives none.
+  static long LineHeight(FT_Face face, long& ascent) {
+    ascent = face->ascender;
+    long descent = -face->descender;
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0) {
+      ascent = os2->usWinAscent;
+      descent = os2->usWinDescent;
+    }
+    return ascent + descent;
+  }
+
+  // The size Draw uses: the em as wide as `width`, ascent plus descent as tall as `height`.
+  static bool SetSize(FT_Face face, int width, int height) {
+    long ascent = 0;
+    const long line = LineHeight(face, ascent);
+    if (line <= 0) return false;
+    const FT_F26Dot6 x_ppem = static_cast<FT_F26Dot6>(width) * 64;
+    const FT_F26Dot6 y_ppem = static_cast<FT_F26Dot6>(height) * 64 * face->units_per_EM / line;
+    return FT_Set_Char_Size(face, x_ppem, y_ppem, 72, 72) == 0;
   }
 
   // Draws the characters in a line from the left edge, full-width advance = `width`, ascent
@@ -297,6 +340,12 @@ std::string MapFaceName(std::string_view sjis_face) {
   if (Contains(name, "ゴシック") || Contains(name, "ｺﾞｼｯｸ") || Contains(lower, "gothic")) return "IPAGothic";
   if (Contains(name, "明朝") || Contains(lower, "mincho")) return "IPAMincho";
   return name;
+}
+
+std::string ProportionalFamily(const std::string& family) {
+  if (family == "IPAGothic") return "IPAPGothic";
+  if (family == "IPAMincho") return "IPAPMincho";
+  return family;
 }
 
 std::string FontFileFor(std::string_view sjis_face) {

@@ -20,6 +20,9 @@ struct GlyphFont {
   int cell_h = 0;
   bool bold = false;
   bool vertical = false;
+  // Single-byte text laid out by its own advances: the family's proportional member, one
+  // character drawn from the cell's left edge.
+  bool proportional = false;
   bool operator==(const GlyphFont&) const = default;
 };
 
@@ -40,6 +43,9 @@ class GlyphSource {
   virtual void Render(const GlyphFont& font, uint8_t first, uint8_t second, const GreyImage& out) = 0;
   // Gets the face ready (found and opened) ahead of the first character of a line.
   virtual void Prepare(const GlyphFont&) {}
+  // The advance of the single-byte character `c` in the pixels of the 3x image (a source
+  // without proportional metrics gives half a cell).
+  virtual int Advance(const GlyphFont& font, uint8_t /*c*/) { return 3 * font.cell_w / 2; }
   // How many characters have been rasterised so far (the glyph cache must keep this low).
   virtual uint64_t RasterCount() const = 0;
 };
@@ -48,6 +54,8 @@ class GlyphSource {
 // of Windows map to the IPA faces of the same kind; any other name is returned as it is, for
 // fontconfig to match. `sjis_face` may carry the "@" of vertical text.
 std::string MapFaceName(std::string_view sjis_face);
+// The proportional member of a mapped family (IPAGothic -> IPAPGothic); other names as they are.
+std::string ProportionalFamily(const std::string& family);
 
 // The FreeType renderer over fontconfig, for text in `encoding` (GBK text is drawn with a
 // Chinese face). Faces are opened on first use and kept.

@@ -53,6 +53,8 @@ struct GlyphCache {
 
   // Coverage cells by face, size, weight, direction and character.
   std::unordered_map<uint64_t, CoverageCell> cache;
+  // Screen-pixel advances of proportional single-byte characters, keyed like the cells.
+  std::unordered_map<uint64_t, int> advances;
   std::unordered_map<std::string, uint32_t> face_ids;
 };
 

@@ -29,6 +29,7 @@ uint32_t FaceId(GlyphCache& g, const std::string& face) {
     // both over rather than mixing faces up.
     g.face_ids.clear();
     g.cache.clear();
+    g.advances.clear();
   }
   const auto id = static_cast<uint32_t>(g.face_ids.size());
   g.face_ids.emplace(face, id);
@@ -116,7 +117,8 @@ const CoverageCell* GlyphCoverage(GlyphCache& g, const GlyphFont& font, bool dou
   if (!CellFits(w, h)) return nullptr;
   const uint64_t key = uint64_t{FaceId(g, font.face) & 0xFFFF} << 48 | uint64_t(w & 0xFFF) << 36 |
                        uint64_t(h & 0xFFF) << 24 | uint64_t{font.bold} << 23 | uint64_t{font.vertical} << 22 |
-                       uint64_t{double_strike} << 21 | uint64_t{first} << 8 | second;
+                       uint64_t{double_strike} << 21 | uint64_t{font.proportional} << 20 | uint64_t{first} << 8 |
+                       second;
   if (auto it = g.cache.find(key); it != g.cache.end()) return &it->second;
   if (g.cache.size() >= kMaxCachedCells) g.cache.clear();
 
@@ -146,7 +148,37 @@ const CoverageCell* GlyphCoverage(GlyphCache& g, const GlyphFont& font, bool dou
       out[i] = static_cast<uint8_t>(sum >> 4);
     }
   }
+  if (font.proportional) {
+    int inked = 1;
+    for (int j = 0; j < h; ++j) {
+      for (int i = w - 1; i >= inked; --i) {
+        if (cell.l[static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)] != 0) {
+          inked = i + 1;
+          break;
+        }
+      }
+    }
+    std::vector<uint8_t> trimmed(static_cast<size_t>(inked) * static_cast<size_t>(h));
+    for (int j = 0; j < h; ++j) {
+      std::memcpy(trimmed.data() + static_cast<size_t>(j) * static_cast<size_t>(inked),
+                  cell.l.data() + static_cast<size_t>(j) * static_cast<size_t>(w), static_cast<size_t>(inked));
+    }
+    cell.width = inked;
+    cell.l = std::move(trimmed);
+  }
   return &g.cache.emplace(key, std::move(cell)).first->second;
+}
+
+int GlyphAdvance(GlyphCache& g, const GlyphFont& font, uint8_t c) {
+  if (!CellFits(font.cell_w, font.cell_h)) return 0;
+  const uint64_t key = uint64_t{FaceId(g, font.face) & 0xFFFF} << 48 | uint64_t(font.cell_w & 0xFFF) << 36 |
+                       uint64_t(font.cell_h & 0xFFF) << 24 | uint64_t{font.bold} << 23 |
+                       uint64_t{font.proportional} << 20 | c;
+  if (auto it = g.advances.find(key); it != g.advances.end()) return it->second;
+  if (g.advances.size() >= kMaxCachedCells) g.advances.clear();
+  const int advance = (std::max(0, GlyphSourceOf(g).Advance(font, c)) + 1) / 3;
+  g.advances.emplace(key, advance);
+  return advance;
 }
 
 void BlendGlyph(SpriteImage& dst, const CoverageCell& cell, int x, int y, uint32_t rgb, GlyphShadow shadow,

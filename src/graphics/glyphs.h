@@ -23,9 +23,14 @@ void PrepareGlyphFont(GlyphCache& cache, const GlyphFont& font);
 
 // The coverage cell of one character at the font's cell size (cached): drawn at three times
 // the size, a second time one scratch pixel to the right with `double_strike`, and filtered.
-// Null for a cell beyond any screen's size or not above 0.
+// A proportional font's cell ends after its last inked column, so that the cell does not
+// reach over the characters that follow it. Null for a cell beyond any screen's size or not above 0.
 const CoverageCell* GlyphCoverage(GlyphCache& cache, const GlyphFont& font, bool double_strike, uint8_t first,
                                   uint8_t second);
+
+// The screen-pixel advance of a single-byte character in a proportional font (cached): the
+// source's advance at three times the cell, divided by three and rounded.
+int GlyphAdvance(GlyphCache& cache, const GlyphFont& font, uint8_t c);
 
 // How a glyph's shadow falls: none; one pixel to the right darkened by the coverage; the
 // whole cell darkened at an offset (drawn first); the ruby's quarter-brightness right pixel.

@@ -8,11 +8,13 @@
 
 #include "common/format.h"
 #include "common/messages.h"
+#include "common/sjis.h"
 #include "graphics/glyphs.h"
 #include "graphics/image_loader.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
 #include "script/script_error.h"
+#include "text/text_display.h"
 
 namespace kv {
 
@@ -111,28 +113,71 @@ struct TagLayout {
   int32_t style = 0;
   Shadow shadow;  // style 0 only
   int64_t w = 0, h = 0;
+  // Single-byte text: every byte but a back quote is a glyph with its own advance.
+  bool single_byte = false;
 };
+
+GlyphFont SingleByteTagFont(const TagLayout& t) { return GlyphFont{t.face, t.cw, t.ch, t.bold, false, true}; }
+
+// The width the glyphs of single-byte text take, double-byte characters at the advance.
+int64_t SingleByteWidth(Engine& e, std::string_view text, const TagLayout& t) {
+  const GlyphFont font = SingleByteTagFont(t);
+  int64_t w = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c == '`') {
+      ++i;
+    } else if (IsSjisLeadByte(c) && i + 1 < text.size()) {
+      w += t.advance;
+      i += 2;
+    } else {
+      w += GlyphAdvance(e.glyphs, font, c);
+      ++i;
+    }
+  }
+  return w;
+}
+
+// Lays single-byte text out for a string picture: its own width instead of a cell per two bytes.
+void UseSingleByteWidth(Engine& e, std::string_view text, TagLayout& t) {
+  const bool sized = t.cw > 0 && t.ch > 0 && t.cw <= kMaxCharSide && t.ch <= kMaxCharSide && t.advance >= 0;
+  if (!sized) return;
+  t.single_byte = true;
+  t.w += SingleByteWidth(e, text, t) - static_cast<int64_t>(text.size()) * t.advance / 2;
+}
 
 void DrawTagString(Engine& e, const Canvas& c, std::string_view text, const TagLayout& t, uint32_t rgb) {
   const bool sized = t.cw > 0 && t.ch > 0 && t.cw <= kMaxCharSide && t.ch <= kMaxCharSide && t.advance >= 0;
   int64_t pen = 0;
   for (size_t i = 0; i < text.size();) {
     const auto first = static_cast<uint8_t>(text[i]);
-    if (first == ' ' || first == '\t') {
+    if (t.single_byte && first == '`') {
       ++i;
       continue;
     }
-    if (i + 1 >= text.size()) break;  // a last lone byte is not drawn
-    const auto second = static_cast<uint8_t>(text[i + 1]);
-    i += 2;
+    const bool narrow = t.single_byte && !(IsSjisLeadByte(first) && i + 1 < text.size());
+    if (!t.single_byte && (first == ' ' || first == '\t')) {
+      ++i;
+      continue;
+    }
+    if (!narrow && i + 1 >= text.size()) break;  // a last lone byte is not drawn
+    const auto second = narrow ? uint8_t{0} : static_cast<uint8_t>(text[i + 1]);
+    i += narrow ? 1 : 2;
+    const int64_t advance = narrow ? GlyphAdvance(e.glyphs, SingleByteTagFont(t), first) : t.advance;
+    if (narrow && (first == ' ' || first == '\t')) {
+      pen += advance;
+      continue;
+    }
     if (sized) {
       if (t.style == 0) {
-        const GlyphFont font{std::string(t.face), t.cw, t.ch, t.bold, false};
+        GlyphFont font{std::string(t.face), t.cw, t.ch, t.bold, false};
+        font.proportional = narrow;
         if (const CoverageCell* cell = GlyphCoverage(e.glyphs, font, t.bold, first, second)) {
           BlendCoverage(c, *cell, pen, 0, rgb, t.shadow);
         }
       } else {
-        const GlyphFont font{std::string(t.face), t.cw, t.ch, t.bold, false};
+        GlyphFont font{std::string(t.face), t.cw, t.ch, t.bold, false};
+        font.proportional = narrow;
         if (const CoverageCell* cell = GlyphCoverage(e.glyphs, font, false, first, second)) {
           if (t.style == 2) {
             for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{2, 1}, std::pair{1, 2}}) {
@@ -145,7 +190,7 @@ void DrawTagString(Engine& e, const Canvas& c, std::string_view text, const TagL
         }
       }
     }
-    pen += t.advance;
+    pen += advance;
   }
 }
 
@@ -213,6 +258,7 @@ void RenderTagString(Engine& e, SpriteImage& picture, const std::vector<int32_t>
     t.w += 1;
   }
   if (style == 2) t.w += 2, t.h += 2;
+  if (DrawsAsSingleByteText(e, text)) UseSingleByteWidth(e, text, t);
   RenderTag(e, picture, colours, text, t);
 }
 
@@ -235,6 +281,7 @@ void RenderTagStringDefault(Engine& e, SpriteImage& picture, const std::vector<i
     } else if (!tw.shade_on && sp.shadow != 0) {
       t.w += 1;
     }
+    if (DrawsAsSingleByteText(e, text)) UseSingleByteWidth(e, text, t);
     RenderTag(e, picture, colours, text, t);
     return;
   }
@@ -250,6 +297,7 @@ void RenderTagStringDefault(Engine& e, SpriteImage& picture, const std::vector<i
   } else if (!tw.shade_on && tw.shadow != 0) {
     t.w += 1;
   }
+  if (DrawsAsSingleByteText(e, text)) UseSingleByteWidth(e, text, t);
   RenderTag(e, picture, colours, text, t);
 }
 

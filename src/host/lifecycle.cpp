@@ -35,7 +35,7 @@ namespace {
 // One initialisation cycle: reset, load, scan labels, run the define block, show the window.
 void InitialisationCycle(Engine& e) {
   e.user_commands.Clear();
-  ResetTextSwitches(e.text);
+  ResetTextSwitches(e.text, e.compat.encoding);
   ResetArchiveSettingsForDefineBlock(e);
   e.vars.ResetLimits();
   e.labels.Clear();

@@ -28,6 +28,7 @@ std::span<const std::span<const CommandEntry>> CommandFamilies() {
       SceneCommands(),
       ArchiveCommands(),
       TextCommands(),
+      EnglishTextCommands(),
       InputCommands(),
       EffectCommands(),
       SoundCommands(),

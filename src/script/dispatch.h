@@ -29,6 +29,7 @@ std::span<const CommandEntry> PictureCommands();
 std::span<const CommandEntry> SceneCommands();
 std::span<const CommandEntry> ArchiveCommands();
 std::span<const CommandEntry> TextCommands();
+std::span<const CommandEntry> EnglishTextCommands();
 std::span<const CommandEntry> InputCommands();
 std::span<const CommandEntry> EffectCommands();
 std::span<const CommandEntry> SoundCommands();

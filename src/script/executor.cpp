@@ -1,6 +1,8 @@
 // The executor loop: statement kinds, traps, read marks and text-line assembly.
 #include "script/executor.h"
 
+#include <string>
+
 #include "common/charset.h"
 #include "common/format.h"
 #include "common/messages.h"
@@ -97,6 +99,81 @@ bool AppendWithinLimit(std::string& text, std::string_view piece) {
   return true;
 }
 
+// The form of the text line at the script position, read from the start of its script line
+// (a line resumed after a text routine keeps its form); `in_segment` says whether the position
+// lies inside back quotes.
+TextForm TextLineForm(const Engine& e, bool& in_segment) {
+  const ScriptState& s = e.script;
+  int start = s.pos;
+  while (start > 0 && s.At(start - 1) != '\n') --start;
+  int first = start;
+  while (s.At(first) == ' ' || s.At(first) == '\t') ++first;
+  in_segment = false;
+  if (e.text.english && s.At(first) == '>') return TextForm::kEnglish;
+  int quotes = 0;
+  for (int k = start; s.At(k) != '\n' && s.At(k) != 0;) {
+    if (IsSjisLeadByte(s.At(k)) && s.At(k + 1) != '\n' && s.At(k + 1) != 0) {
+      k += 2;
+      continue;
+    }
+    if (s.At(k) == '`') {
+      ++quotes;
+      if (k < s.pos) in_segment = !in_segment;
+    }
+    ++k;
+  }
+  if (quotes == 1 && s.At(first) == '`') {
+    in_segment = false;
+    return TextForm::kPrefix;
+  }
+  return quotes > 0 ? TextForm::kQuoting : TextForm::kBase;
+}
+
+// Single-byte text substitutes "$", "%" and "?" only where a variable follows: a number, a
+// sigil, a sign or bracket, or an alias name; elsewhere the character is text.
+bool VariableFollows(const Engine& e, int pos) {
+  const ScriptState& s = e.script;
+  const uint8_t n = s.At(pos + 1);
+  if ((n >= '0' && n <= '9') || n == '$' || n == '%' || n == '?' || n == '-' || n == '(') return true;
+  std::string name;
+  for (int k = pos + 1;; ++k) {
+    const uint8_t c = Lower(s.At(k));
+    if (!((c >= 'a' && c <= 'z') || c == '_' || (!name.empty() && c >= '0' && c <= '9'))) break;
+    name.push_back(static_cast<char>(c));
+  }
+  if (name.empty()) return false;
+  return e.vars.num_alias_index.count(name) != 0 || e.vars.str_alias_index.count(name) != 0;
+}
+
+// The readers pass over blanks behind a term; in single-byte text they are part of the text.
+void GiveBackBlanks(ScriptState& s, int term_start) {
+  while (s.pos > term_start + 1 && (s.At(s.pos - 1) == ' ' || s.At(s.pos - 1) == '\t')) --s.pos;
+}
+
+// A back-quoted segment at the script position: its bytes go into the line unchanged between
+// two back quotes. A segment left open ends at the line's end, except that a last "@", "\" or
+// "/" stays a control.
+void CopySegment(Engine& e, std::string& text) {
+  ScriptState& s = e.script;
+  int k = s.pos + 1;
+  while (s.At(k) != '`' && s.At(k) != '\n' && s.At(k) != 0) {
+    k += IsSjisLeadByte(s.At(k)) && s.At(k + 1) != '\n' && s.At(k + 1) != 0 ? 2 : 1;
+  }
+  int end = k, next = k;
+  if (s.At(k) == '`') {
+    next = k + 1;
+  } else {
+    int last = k - 1;
+    while (last > s.pos && (s.At(last) == ' ' || s.At(last) == '\t' || s.At(last) == '\r')) --last;
+    const uint8_t c = s.At(last);
+    if (last > s.pos && (c == '@' || c == '\\' || c == '/')) end = next = last;
+  }
+  AppendWithinLimit(text, "`");
+  AppendWithinLimit(text, std::string_view(s.Ptr(s.pos + 1), static_cast<size_t>(end - s.pos - 1)));
+  AppendWithinLimit(text, "`");
+  s.pos = next;
+}
+
 void RunTextLine(Engine& e, bool& announced) {
   ScriptState& s = e.script;
   if (!announced && e.text.pretextgosub_on && (s.pos == 0 || s.At(s.pos - 1) == '\n' || s.At(s.pos - 1) == '\r')) {
@@ -106,6 +183,12 @@ void RunTextLine(Engine& e, bool& announced) {
   }
   if (e.exec.pass == Pass::kDefine) ScriptError(e, msg::kTitleDefineBlockError, msg::kMsgTextInDefine);
   announced = false;
+  bool in_segment = false;
+  const TextForm form = TextLineForm(e, in_segment);
+  if (form != TextForm::kBase) e.text.single_byte_strings = true;
+  // Single-byte lines: the ">" or the lone back quote that marks them is not text.
+  if ((form == TextForm::kEnglish && s.Cur() == '>') || (form == TextForm::kPrefix && s.Cur() == '`')) ++s.pos;
+  const bool all_single_byte = form == TextForm::kPrefix || form == TextForm::kEnglish;
   bool in_braces = false;
   bool ended_by_wait = false;
   bool after_underscore = false;  // the last piece was a single "_"
@@ -113,6 +196,11 @@ void RunTextLine(Engine& e, bool& announced) {
   std::vector<int>& ends = e.exec.text_source_ends;
   text.clear();
   ends.clear();
+  if (in_segment) {
+    // Resumed inside a segment: the rest of it, as if it had just opened.
+    --s.pos;
+    CopySegment(e, text);
+  }
   for (;;) {
     // The bytes the last piece added came from the script up to here.
     ends.resize(text.size(), s.pos);
@@ -126,7 +214,11 @@ void RunTextLine(Engine& e, bool& announced) {
       s.pos += static_cast<int>(n);
       continue;
     }
-    if (c == '{' || c == '}') {
+    if (form == TextForm::kQuoting && c == '`' && !in_braces) {
+      CopySegment(e, text);
+      continue;
+    }
+    if (!all_single_byte && (c == '{' || c == '}')) {
       AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), 1));
       in_braces = (c == '{');
       ++s.pos;
@@ -139,11 +231,28 @@ void RunTextLine(Engine& e, bool& announced) {
       continue;
     }
     // "_" before a wait removes the wait, so the line does not end there.
-    if ((c == '@' || c == '\\') && e.text.textgosub_on && !prev_underscore) {
+    if ((c == '@' || c == '\\') && e.text.textgosub_on && (!prev_underscore || all_single_byte)) {
       AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), 1));
       ++s.pos;
       ended_by_wait = true;
       break;
+    }
+    const bool variable = c == '$' || c == '%' || c == '?';
+    if (variable && form == TextForm::kEnglish) {
+      AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), 1));
+      ++s.pos;
+      continue;
+    }
+    if (variable && form == TextForm::kPrefix) {
+      const int start = s.pos;
+      if (!VariableFollows(e, start) || (c != '$' && s.pos >= 2 && s.At(s.pos - 2) == '!')) {
+        AppendWithinLimit(text, std::string_view(s.Ptr(s.pos), 1));
+        ++s.pos;
+        continue;
+      }
+      AppendWithinLimit(text, c == '$' ? ReadStringTerm(e) : std::to_string(ReadNumberTerm(e)));
+      GiveBackBlanks(s, start);
+      continue;
     }
     if (c == '$') {
       AppendWithinLimit(text, ReadStringTerm(e));
@@ -171,7 +280,7 @@ void RunTextLine(Engine& e, bool& announced) {
     }
   }
   ends.resize(text.size(), s.pos);
-  ShowTextLine(e, text, &ends);
+  ShowTextLine(e, text, &ends, form);
   if (e.req.reset_pending) RestartGame(e);
 }
 

@@ -131,6 +131,7 @@ void cmd_textclear(Engine& e) {
   TextWindow& t = e.text;
   CommitPage(e);
   t.pen_col = t.pen_line = 0;
+  t.pen_offset_px = 0;
   t.break_pending = false;
   ClearTextLayer(e);
   t.font_name = t.default_font_name;
@@ -168,6 +169,7 @@ void cmd_windowchip(Engine& e) { e.text.windowchip.push_back(ReadNumber(e)); }
 void cmd_locate(Engine& e) {
   e.text.pen_col = ReadNumber(e);
   e.text.pen_line = NextNumber(e);
+  e.text.pen_offset_px = 0;
   e.text.break_pending = false;
 }
 

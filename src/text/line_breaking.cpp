@@ -9,29 +9,40 @@ namespace kv {
 
 namespace {
 
-// （［｛「『
-constexpr SjisChar kOpening[] = {0x8169, 0x816D, 0x816F, 0x8175, 0x8177};
-// 、。，．・？！゛゜ヽヾゝゞ々ー）］｝」』
-constexpr SjisChar kNoLineStart[] = {0x8141, 0x8142, 0x8143, 0x8144, 0x8145, 0x8148, 0x8149, 0x814A, 0x814B, 0x8152,
-                                     0x8153, 0x8154, 0x8155, 0x8158, 0x815B, 0x816A, 0x816E, 0x8170, 0x8176, 0x8178};
-// The same rules for GBK text: （［｛「『《“‘〈【 and 、。，．·？！：；）］｝」』》”’〉】…
-constexpr SjisChar kGbkOpening[] = {0xA3A8, 0xA3DB, 0xA3FB, 0xA1B8, 0xA1BA, 0xA1B6, 0xA1B0, 0xA1AE, 0xA1B4, 0xA1BE};
-constexpr SjisChar kGbkNoLineStart[] = {0xA1A2, 0xA1A3, 0xA3AC, 0xA3AE, 0xA1A4, 0xA3BF, 0xA3A1, 0xA3BA, 0xA3BB, 0xA3A9,
-                                        0xA3DD, 0xA3FD, 0xA1B9, 0xA1BB, 0xA1B7, 0xA1B1, 0xA1AF, 0xA1B5, 0xA1BF, 0xA1AD};
-
-template <size_t N>
-bool In(const SjisChar (&set)[N], SjisChar c) {
-  return std::find(std::begin(set), std::end(set), c) != std::end(set);
+bool ListHas(const std::string& list, SjisChar c) {
+  for (size_t k = 0; k + 1 < list.size(); k += 2) {
+    if (MakeSjisChar(static_cast<uint8_t>(list[k]), static_cast<uint8_t>(list[k + 1])) == c) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-bool IsOpeningBracket(SjisChar c, TextEncoding encoding) {
-  return encoding == TextEncoding::kGbk ? In(kGbkOpening, c) : In(kOpening, c);
+const KinsokuLists& KinsokuLists::Defaults(TextEncoding encoding) {
+  // （［｛「『 and 、。，．・？！゛゜ヽヾゝゞ々ー）］｝」』
+  static const KinsokuLists sjis{"\x81\x69\x81\x6D\x81\x6F\x81\x75\x81\x77",
+                                 "\x81\x41\x81\x42\x81\x43\x81\x44\x81\x45\x81\x48\x81\x49\x81\x4A\x81\x4B\x81\x52"
+                                 "\x81\x53\x81\x54\x81\x55\x81\x58\x81\x5B\x81\x6A\x81\x6E\x81\x70\x81\x76\x81\x78"};
+  // The same rules for GBK text: （［｛「『《“‘〈【 and 、。，．·？！：；）］｝」』》”’〉】…
+  static const KinsokuLists gbk{"\xA3\xA8\xA3\xDB\xA3\xFB\xA1\xB8\xA1\xBA\xA1\xB6\xA1\xB0\xA1\xAE\xA1\xB4\xA1\xBE",
+                                "\xA1\xA2\xA1\xA3\xA3\xAC\xA3\xAE\xA1\xA4\xA3\xBF\xA3\xA1\xA3\xBA\xA3\xBB\xA3\xA9"
+                                "\xA3\xDD\xA3\xFD\xA1\xB9\xA1\xBB\xA1\xB7\xA1\xB1\xA1\xAF\xA1\xB5\xA1\xBF\xA1\xAD"};
+  return encoding == TextEncoding::kGbk ? gbk : sjis;
 }
 
-bool IsNoLineStart(SjisChar c, TextEncoding encoding) {
-  return encoding == TextEncoding::kGbk ? In(kGbkNoLineStart, c) : In(kNoLineStart, c);
+bool IsOpeningBracket(SjisChar c, const KinsokuLists& lists) { return ListHas(lists.no_line_end, c); }
+
+bool IsNoLineStart(SjisChar c, const KinsokuLists& lists) { return ListHas(lists.no_line_start, c); }
+
+void AddKinsokuCharacters(std::string& list, std::string_view sjis, TextEncoding encoding) {
+  for (size_t k = 0; k < sjis.size();) {
+    if (IsLeadByte(encoding, static_cast<uint8_t>(sjis[k])) && k + 1 < sjis.size()) {
+      list.append(sjis.substr(k, 2));
+      k += 2;
+    } else {
+      ++k;
+    }
+  }
 }
 
 LookAhead ScanAhead(std::string_view rest, TextEncoding encoding) {
@@ -53,10 +64,10 @@ LookAhead ScanAhead(std::string_view rest, TextEncoding encoding) {
   return out;
 }
 
-int GroupLength(const LookAhead& ahead) {
+int GroupLength(const LookAhead& ahead, const KinsokuLists& lists) {
   int length = 1;
   for (int k = 0; ahead.count - k >= 2; ++k) {
-    if (!IsOpeningBracket(ahead.chars[k], ahead.encoding) && !IsNoLineStart(ahead.chars[k + 1], ahead.encoding)) break;
+    if (!IsOpeningBracket(ahead.chars[k], lists) && !IsNoLineStart(ahead.chars[k + 1], lists)) break;
     ++length;
   }
   return length;

@@ -28,6 +28,48 @@ void RecordPageText(Engine& e, std::string_view bytes) {
   t.page_record.append(bytes);
 }
 
+namespace {
+
+// True when the record ends with the back quote that closes a segment of single-byte text (a
+// back quote can also be the second byte of a double-byte character).
+bool EndsWithSegment(std::string_view record) {
+  bool in_segment = false;
+  size_t last_close = std::string_view::npos;
+  for (size_t k = 0; k < record.size();) {
+    const char c = record[k];
+    if (in_segment) {
+      if (c == '`') {
+        in_segment = false;
+        last_close = k;
+      }
+      ++k;
+    } else if (IsSjisLeadByte(c)) {
+      k += 2;
+    } else {
+      if (c == '`') in_segment = true;
+      ++k;
+    }
+  }
+  return !in_segment && last_close != std::string_view::npos && last_close + 1 == record.size();
+}
+
+}  // namespace
+
+void RecordSingleByteText(Engine& e, char c) {
+  TextWindow& t = e.text;
+  if (!t.recording_on) return;
+  t.page_committed = false;
+  if (EndsWithSegment(t.page_record)) {
+    if (t.page_record.size() + 1 > kPageRecordLimit) return;
+    t.page_record.insert(t.page_record.size() - 1, 1, c);
+    return;
+  }
+  if (t.page_record.size() + 3 > kPageRecordLimit) return;
+  t.page_record += '`';
+  t.page_record += c;
+  t.page_record += '`';
+}
+
 void CommitPage(Engine& e) {
   TextWindow& t = e.text;
   if (!t.recording_on || t.page_committed) return;

@@ -3,6 +3,7 @@
 // Both live in the text window (`TextWindow`), in a plain form a save file can carry as it is:
 //   page_record     the current page as shown so far (Shift_JIS bytes, at most
 //                   kPageRecordLimit of them): two bytes per character, "\n" per new line,
+//                   single-byte text in back quotes with one byte per character,
 //                   "　" per indent step of a wrapped line, ruby as "(base/ruby)";
 //   page_committed  the record was committed and nothing was recorded since;
 //   page_history    the committed pages, oldest first, each in the record's form and never
@@ -25,6 +26,10 @@ constexpr size_t kPageRecordLimit = 4999;
 
 // Appends shown text to the current page record (while recording is on).
 void RecordPageText(Engine& e, std::string_view bytes);
+// Appends one character of single-byte text. Single-byte text stands in back quotes in the
+// record ("`Some words`"), so that the backlog and a string taken from the record show it as
+// single-byte text again; a character joins the segment the record ends with.
+void RecordSingleByteText(Engine& e, char c);
 // Ends the current page: a non-empty record becomes the newest history page.
 void CommitPage(Engine& e);
 // Empties the history and the current record.

@@ -44,9 +44,10 @@ void PenPixel64(const TextWindow& t, int64_t& x, int64_t& y) {
     x = int64_t{t.text_x} + (int64_t{t.columns} - t.pen_line - 1) * t.pitch_x;
     y = int64_t{t.text_y} + int64_t{t.pen_col} * t.pitch_y;
   } else {
-    x = int64_t{t.text_x} + int64_t{t.pen_col} * t.pitch_x;
+    x = int64_t{t.text_x} + int64_t{t.pen_col} * t.pitch_x + t.pen_offset_px;
     y = int64_t{t.text_y} + int64_t{t.pen_line} * t.pitch_y;
   }
+  if (t.vertical) y += t.pen_offset_px;
 }
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -88,20 +89,413 @@ void EnterTextSubroutine(Engine& e, int wait_kind) {
 // groups move off the cell grid until the next line recomputes it.
 class LineRun {
  public:
-  LineRun(Engine& e, std::string_view line, const std::vector<int>* source_ends)
-      : e_(e), t_(e.text), line_(line), source_ends_(source_ends), instant_(IsInstant(e.text)) {
+  LineRun(Engine& e, std::string_view line, const std::vector<int>* source_ends, TextForm form, bool single_byte)
+      : e_(e),
+        t_(e.text),
+        line_(line),
+        source_ends_(source_ends),
+        instant_(IsInstant(e.text)),
+        form_(form),
+        single_byte_(single_byte) {
     RecomputePen();
   }
 
   // False when the line stopped early (a wait was handed over or interrupted, or the line ended
   // in "/" or in half a character): the end-of-line step is then left out.
   bool Run() {
-    const bool finished = Walk();
+    const bool finished = single_byte_ ? WalkSingleByte() : Walk();
     Flush();
     return finished;
   }
 
  private:
+  // --- lines with single-byte text ---
+
+  enum class Tok {
+    kGlyph1,     // one single-byte character
+    kGlyph2,     // one double-byte character
+    kSkip,       // shows nothing (blanks between segments, "_", colour table entries, braces)
+    kToggle,     // a back quote: a segment opens or closes
+    kClickWait,  // "@"
+    kPageWait,   // "\"
+    kLineEnd,    // a final "/"
+    kBang,       // "!s", "!sd", "!w", "!d"
+    kColour,     // "#rrggbb"
+  };
+  struct Token {
+    Tok kind = Tok::kSkip;
+    size_t length = 1;
+  };
+
+  bool IsHexColourAt(size_t k) const {
+    for (size_t d = 1; d <= 6; ++d) {
+      if (HexDigit(At(k + d)) < 0) return false;
+    }
+    return true;
+  }
+
+  // Only blanks follow position k on the line.
+  bool OnlyBlanksAfter(size_t k) const {
+    for (size_t j = k + 1; j < line_.size(); ++j) {
+      if (line_[j] != ' ' && line_[j] != '\t' && line_[j] != '\r') return false;
+    }
+    return true;
+  }
+
+  // The length of an inline "!" command at k, 0 when the "!" starts none.
+  size_t BangLength(size_t k) const {
+    const uint8_t kind = At(k + 1);
+    if (kind == 's' && At(k + 2) == 'd') return 3;
+    if ((kind == 's' || kind == 'w' || kind == 'd') && IsDigit(At(k + 2))) {
+      size_t j = k + 2;
+      while (IsDigit(At(j))) ++j;
+      return j - k;
+    }
+    return 0;
+  }
+
+  Token Glyph(size_t k) const {
+    if (IsSjisLeadByte(At(k)) && k + 1 < line_.size()) return {Tok::kGlyph2, 2};
+    return {Tok::kGlyph1, 1};
+  }
+
+  // The token at k. `in_segment`: inside back quotes of the quoting form.
+  Token TokenAt(size_t k, bool in_segment) const {
+    const uint8_t c = At(k);
+    if (form_ == TextForm::kQuoting && c == '`') return {Tok::kToggle, 1};
+    if (in_segment) {
+      if (c == '#' && IsHexColourAt(k)) return {Tok::kColour, 7};
+      return Glyph(k);
+    }
+    const bool prefix = form_ == TextForm::kPrefix, english = form_ == TextForm::kEnglish;
+    switch (c) {
+      case '@': return {Tok::kClickWait, 1};
+      case '\\': return {Tok::kPageWait, 1};
+      case '/':
+        if (prefix || english) return OnlyBlanksAfter(k) ? Token{Tok::kLineEnd, 1} : Glyph(k);
+        return {Tok::kLineEnd, 1};
+      default: break;
+    }
+    if (english) return Glyph(k);
+    if (c == '!') {
+      const size_t n = BangLength(k);
+      if (n > 0) return {Tok::kBang, n};
+      // A "!" that starts no command is dropped between segments and shown elsewhere.
+      return form_ == TextForm::kQuoting ? Token{Tok::kSkip, 1} : Glyph(k);
+    }
+    if (c == '#') {
+      if (IsHexColourAt(k)) return {Tok::kColour, 7};
+      if (form_ == TextForm::kQuoting) ScriptError(e_, msg::kTitleSyntaxError, msg::kMsgBadColour);
+      return Glyph(k);
+    }
+    if (prefix) return Glyph(k);
+    switch (c) {
+      case ' ':
+      case '\t':
+        // Blanks between segments are the script's layout; single-byte lines show theirs.
+        return form_ == TextForm::kQuoting ? Token{Tok::kSkip, 1} : Glyph(k);
+      case '_': return {Tok::kSkip, size_t{At(k + 1) == '@' || At(k + 1) == '\\' ? 2u : 1u}};
+      case '&': {
+        size_t j = k + 1;
+        while (IsDigit(At(j))) ++j;
+        return {Tok::kSkip, j - k};
+      }
+      case '{': {
+        const size_t close = FindSingle(k + 1, '}');
+        if (close == std::string_view::npos) ScriptError(e_, msg::kTitleError, msg::kMsgBadTextBraces);
+        return {Tok::kSkip, close + 1 - k};
+      }
+      default: return Glyph(k);
+    }
+  }
+
+  int LineLimitPx() const {
+    const int64_t pitch = t_.vertical ? t_.pitch_y : t_.pitch_x;
+    return Narrow(int64_t{CharactersPerLine(t_)} * pitch);
+  }
+  int PenAlongPx() const {
+    const int64_t pitch = t_.vertical ? t_.pitch_y : t_.pitch_x;
+    return Narrow(int64_t{t_.pen_col} * pitch + t_.pen_offset_px);
+  }
+  int GlyphAdvancePx(size_t k, const Token& tk) const {
+    if (tk.kind == Tok::kGlyph2) return t_.vertical ? t_.pitch_y : t_.pitch_x;
+    return SingleByteAdvance(e_, At(k));
+  }
+  SjisChar CharAt(size_t k) const { return MakeSjisChar(At(k), At(k + 1)); }
+
+  // Where the line that begins at `from` (the pen where it stands) must break: the index of
+  // the first token of the next line, or npos when the rest fits (or a page wait or the line's
+  // end comes first; `stop` is then just behind it). Lines break after the last blank that fits, between double-byte
+  // characters where the line-breaking rules let them, and between a double-byte character and
+  // single-byte text; a word longer than the line breaks where it must.
+  size_t PlanBreak(size_t from, bool in_segment, bool fresh_line, size_t& stop) const {
+    stop = line_.size();
+    const int limit = LineLimitPx();
+    // A break held back puts what follows on a line of its own.
+    int64_t pos = t_.break_pending ? 0 : PenAlongPx();
+    // A line that has just begun takes at least one glyph, however little room is left.
+    const bool line_begun = pos > 0 && !fresh_line;
+    size_t last_break = std::string_view::npos;
+    size_t space_break = std::string_view::npos;  // after a run of blanks
+    enum class Prev { kNone, kSpace, kWord, kDouble } prev = Prev::kNone;
+    SjisChar prev_char = 0;
+    size_t prev_end = from;
+    bool placed = false;  // a glyph stands on this line already
+    for (size_t k = from; k < line_.size();) {
+      const Token tk = TokenAt(k, in_segment);
+      if (tk.kind == Tok::kToggle) in_segment = !in_segment;
+      if (tk.kind == Tok::kPageWait || tk.kind == Tok::kLineEnd) {
+        stop = k + 1;
+        return std::string_view::npos;
+      }
+      if (tk.kind != Tok::kGlyph1 && tk.kind != Tok::kGlyph2) {
+        k += tk.length;
+        continue;
+      }
+      const bool space = tk.kind == Tok::kGlyph1 && (At(k) == ' ' || At(k) == '\t');
+      if (space) {
+        // Blanks may hang past the edge; the line breaks after them.
+        pos += GlyphAdvancePx(k, tk);
+        k += tk.length;
+        space_break = k;
+        prev = Prev::kSpace;
+        prev_end = k;
+        continue;
+      }
+      if (prev == Prev::kSpace && space_break != std::string_view::npos) last_break = space_break;
+      if (tk.kind == Tok::kGlyph2) {
+        const SjisChar c = CharAt(k);
+        const KinsokuLists& lists = t_.kinsoku;
+        if (prev == Prev::kWord && !IsNoLineStart(c, lists)) last_break = prev_end;
+        if (prev == Prev::kDouble && !IsOpeningBracket(prev_char, lists) && !IsNoLineStart(c, lists)) {
+          last_break = prev_end;
+        }
+        prev_char = c;
+      } else if (prev == Prev::kDouble && !IsOpeningBracket(prev_char, t_.kinsoku)) {
+        last_break = prev_end;
+      }
+      const int w = GlyphAdvancePx(k, tk);
+      if (pos + w > limit) {
+        if (last_break != std::string_view::npos && last_break > from) return last_break;
+        if (placed || line_begun) return k;
+        return k + tk.length;  // not even one glyph fits: it stands alone
+      }
+      pos += w;
+      placed = true;
+      prev = tk.kind == Tok::kGlyph2 ? Prev::kDouble : Prev::kWord;
+      k += tk.length;
+      prev_end = k;
+    }
+    return std::string_view::npos;
+  }
+
+  // True when a glyph other than a blank comes before the next page wait or the line's end.
+  bool GlyphBeforePageEnd(size_t k, bool in_segment) const {
+    while (k < line_.size()) {
+      const Token tk = TokenAt(k, in_segment);
+      if (tk.kind == Tok::kPageWait || tk.kind == Tok::kLineEnd) return false;
+      if (tk.kind == Tok::kToggle) in_segment = !in_segment;
+      if (tk.kind == Tok::kGlyph2 || (tk.kind == Tok::kGlyph1 && At(k) != ' ' && At(k) != '\t')) return true;
+      k += tk.length;
+    }
+    return false;
+  }
+
+  // Records the "text" event of the shown line that starts at i_: its bytes up to `end`
+  // without back quotes, and without the blanks it ends in.
+  void ObserveShownLine(size_t end, size_t stop) {
+    stop = std::min(end, stop);
+    std::string shown;
+    for (size_t k = i_; k < stop; ++k) {
+      if (!(form_ == TextForm::kQuoting && line_[k] == '`')) shown.push_back(line_[k]);
+    }
+    while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\t')) shown.pop_back();
+    e_.platform.Observe({"text", {{"text", shown}}});
+  }
+
+  // The pen moves `w` pixels along the line; pen_col counts the cells begun.
+  void AdvancePen(int w) {
+    const int64_t pitch = t_.vertical ? t_.pitch_y : t_.pitch_x;
+    const int64_t pos = int64_t{PenAlongPx()} + w;
+    if (pitch > 0) {
+      const int64_t cells = (pos + pitch - 1) / pitch;
+      t_.pen_col = Narrow(cells);
+      t_.pen_offset_px = Narrow(pos - cells * pitch);
+    } else {
+      t_.pen_offset_px = Narrow(int64_t{t_.pen_offset_px} + w);
+    }
+    (t_.vertical ? py_ : px_) += w;
+  }
+
+  // A line that is full: the next one, or a new page after a page wait on the last line
+  // (the break waits for the next glyph, so that a page wait can still end the page).
+  void WrapLine() {
+    if (t_.pen_line >= LinesPerPage(t_) - 1) {
+      t_.break_pending = true;
+      return;
+    }
+    BreakLine();
+  }
+
+  // A page wait without a text routine.
+  bool PlainPageWait() {
+    t_.skip_rest_of_page = false;
+    if (t_.textmode == 0) return false;
+    Flush();
+    t_.resume_wait_kind = 1;
+    ClickWait(e_, WaitCursorKind::kPage, Narrow(px_), Narrow(py_));
+    if (WaitInterrupted(e_)) return true;
+    CommitPage(e_);
+    ClearPage(e_);
+    RecomputePen();
+    AfterWait();
+    return false;
+  }
+
+  // The glyph at `k` needs the line whose break was held back. True when the line must stop.
+  bool ResolvePendingBreak(size_t k) {
+    if (!t_.break_pending) return false;
+    t_.break_pending = false;
+    if (t_.pen_line < LinesPerPage(t_) - 1) {
+      BreakLine();
+      return false;
+    }
+    e_.platform.Observe({"newpage", {{"reason", std::string("overflow")}}});
+    // A text routine takes the wait when the script can resume at this glyph; a line that
+    // starts on the full page has no such place and waits here.
+    const bool routine = t_.textgosub_on && source_ends_ != nullptr && k > 0 && k - 1 < source_ends_->size();
+    if (routine) {
+      e_.script.pos = (*source_ends_)[k - 1];
+      if (PageWaitHere()) return true;
+    } else if (PlainPageWait()) {
+      return true;
+    }
+    // A page wait that did not wait (textmode 0) still starts the new page.
+    if (t_.pen_line != 0 || t_.pen_col != 0) {
+      CommitPage(e_);
+      ClearPage(e_);
+      RecomputePen();
+    }
+    return false;
+  }
+
+  bool CheckInWindow(int64_t w) {
+    const int sw = e_.host.screen_width, sh = e_.host.screen_height;
+    const int64_t gw = t_.vertical ? t_.font_w : w, gh = t_.vertical ? w : t_.font_h;
+    return !(px_ < 0 || py_ < 0 || px_ + gw >= sw || py_ + gh >= sh || px_ < t_.win_x1 || py_ < t_.win_y1 ||
+             px_ + gw >= t_.win_x2 || py_ + gh >= t_.win_y2);
+  }
+
+  // One glyph of a single-byte line. True when the line must stop.
+  bool DrawOne(size_t k, const Token& tk) {
+    const uint8_t c = At(k);
+    const bool blank = tk.kind == Tok::kGlyph1 && (c == ' ' || c == '\t');
+    if (t_.textmode == 0) ScriptError(e_, msg::kTitleErrorBang, msg::kMsgTextmodeHidden);
+    if (!blank && ResolvePendingBreak(k)) return true;
+    const int w = GlyphAdvancePx(k, tk);
+    if (tk.kind == Tok::kGlyph2) {
+      RecordPageText(e_, line_.substr(k, 2));
+    } else {
+      RecordSingleByteText(e_, static_cast<char>(c == '\t' ? ' ' : c));
+    }
+    if (blank) {
+      AdvancePen(w);
+      return false;
+    }
+    if (!CheckInWindow(tk.kind == Tok::kGlyph2 ? t_.font_w : w)) {
+      ScriptError(e_, msg::kTitleErrorBang, msg::kMsgTextOutsideWindow);
+    }
+    const uint32_t start_ms = e_.platform.NowMs();
+    const Rect cell = tk.kind == Tok::kGlyph2 ? DrawGlyph(e_, Narrow(px_), Narrow(py_), c, At(k + 1), DrawColour())
+                                              : DrawSingleByteGlyph(e_, Narrow(px_), Narrow(py_), c, DrawColour());
+    if (instant_) {
+      drew_ = true;
+    } else {
+      PresentDisplayArea(e_, cell);
+    }
+    Delay(start_ms);
+    if (e_.waits.game_loaded) return true;
+    AdvancePen(w);
+    return false;
+  }
+
+  bool WalkSingleByte() {
+    bool in_segment = false;
+    size_t brk = std::string_view::npos;
+    bool plan = true;
+    bool wrapped = false;  // the line has just been broken here
+    while (i_ < line_.size()) {
+      if (plan) {
+        // A new page for what the full page cannot take starts before its first line is told.
+        if (t_.break_pending && t_.pen_line >= LinesPerPage(t_) - 1 && GlyphBeforePageEnd(i_, in_segment) &&
+            ResolvePendingBreak(i_)) {
+          return false;
+        }
+        size_t stop = line_.size();
+        brk = PlanBreak(i_, in_segment, wrapped, stop);
+        ObserveShownLine(brk, stop);
+        plan = false;
+        wrapped = false;
+      }
+      if (i_ == brk) {
+        WrapLine();
+        plan = true;
+        wrapped = true;
+        continue;
+      }
+      const Token tk = TokenAt(i_, in_segment);
+      switch (tk.kind) {
+        case Tok::kGlyph1:
+        case Tok::kGlyph2: {
+          const size_t k = i_;
+          i_ += tk.length;
+          if (DrawOne(k, tk)) return false;
+          continue;
+        }
+        case Tok::kSkip:
+          if (At(i_) == '&') {
+            TableColour();
+          } else if (At(i_) == '{') {
+            Braces();
+          } else {
+            i_ += tk.length;
+          }
+          continue;
+        case Tok::kToggle:
+          in_segment = !in_segment;
+          ++i_;
+          continue;
+        case Tok::kClickWait:
+          ++i_;
+          if (ClickWaitHere()) return false;
+          continue;
+        case Tok::kPageWait: {
+          ++i_;
+          t_.break_pending = false;
+          if (PageWaitHere()) return false;
+          plan = true;
+          continue;
+        }
+        case Tok::kLineEnd:
+          if (!OnlyBlanksAfter(i_) || (form_ == TextForm::kBase && i_ + 1 != line_.size())) {
+            ScriptError(e_, msg::kTitleError, msg::kMsgSlashNotLast);
+          }
+          return false;
+        case Tok::kBang:
+          if (Bang()) return false;
+          continue;
+        case Tok::kColour: Colour(); continue;
+      }
+    }
+    if (single_byte_ && t_.pen_col != 0 && t_.pen_line >= LinesPerPage(t_) - 1) {
+      // The line's own end on the last line: the break waits like a wrap.
+      t_.break_pending = true;
+      t_.pen_col = 0;
+      t_.pen_offset_px = 0;
+    }
+    return true;
+  }
+
   uint8_t At(size_t k) const { return k < line_.size() ? static_cast<uint8_t>(line_[k]) : 0; }
 
   bool Walk() {
@@ -308,7 +702,7 @@ class LineRun {
     }
     t_.pen_col = Narrow(int64_t{t_.pen_col} + 1);
     const LookAhead ahead = ScanAhead(line_.substr(i_), e_.compat.encoding);
-    if (BreakBeforeNext(t_.pen_col, ahead, CharactersPerLine(t_))) {
+    if (BreakBeforeNext(t_.pen_col, ahead, CharactersPerLine(t_), t_.kinsoku)) {
       // On the last line a break with nothing left to show waits for the next character: a
       // page wait may still follow.
       if (ahead.count == 0 && t_.pen_line >= LinesPerPage(t_) - 1) {
@@ -528,6 +922,8 @@ class LineRun {
   const std::vector<int>* source_ends_;
   size_t i_ = 0;
   bool instant_;
+  TextForm form_;
+  bool single_byte_;
   bool drew_ = false;          // instant mode: drawn but not yet shown
   bool fast_ = false;          // the rest of the line goes without delays
   bool no_auto_wait_ = false;  // "_": the next character gets no automatic click wait
@@ -574,8 +970,22 @@ void RedrawWindowArea(Engine& e, int enlarge) {
 int LinesPerPage(const TextWindow& t) { return t.vertical ? t.columns : t.rows; }
 int CharactersPerLine(const TextWindow& t) { return t.vertical ? t.rows : t.columns; }
 
-void ShowTextLine(Engine& e, std::string_view text, const std::vector<int>* source_ends) {
-  e.platform.Observe({"text", {{"text", std::string(text)}}});
+namespace {
+
+bool HasBackQuote(std::string_view text) {
+  for (size_t k = 0; k < text.size(); k += IsSjisLeadByte(text[k]) ? 2 : 1) {
+    if (text[k] == '`') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ShowTextLine(Engine& e, std::string_view text, const std::vector<int>* source_ends, TextForm form) {
+  // A string that brings back quotes into a line shows its segments as the script's would.
+  if (form == TextForm::kBase && HasBackQuote(text)) form = TextForm::kQuoting;
+  const bool single_byte = form != TextForm::kBase || e.compat.single_byte_text;
+  if (!single_byte || ClampedWindowRect(e).Empty()) e.platform.Observe({"text", {{"text", std::string(text)}}});
   TextWindow& t = e.text;
   if (t.pen_col == 0 && t.pen_line == 0) t.vertical = t.vertical_pending;
   SelectTextFont(e);
@@ -584,10 +994,10 @@ void ShowTextLine(Engine& e, std::string_view text, const std::vector<int>* sour
     const bool skipping = e.input.skip_mode || SkipKeyHeld(e);
     e.platform.SetWindowTitle(skipping ? std::string("---") : LocateOffset(e, e.script.pos).file_and_line);
   }
-  t.line_char_count = static_cast<int>(text.size() / 2);
+  t.line_char_count = static_cast<int>(single_byte ? text.size() : text.size() / 2);
   if (ClampedWindowRect(e).Empty()) return;
   if (!t.window_shown) ShowTextWindow(e, 2);
-  LineRun run(e, text, source_ends);
+  LineRun run(e, text, source_ends, form, single_byte);
   if (run.Run() && t.pen_col != 0) NewLine(e);
 }
 
@@ -595,6 +1005,7 @@ void NewLine(Engine& e) {
   TextWindow& t = e.text;
   RecordPageText(e, "\n");
   t.pen_col = 0;
+  t.pen_offset_px = 0;
   const int64_t next = int64_t{t.pen_line} + 1;
   t.pen_line = Narrow(next);
   t.break_pending = false;
@@ -604,6 +1015,7 @@ void NewLine(Engine& e) {
 void ClearPage(Engine& e) {
   TextWindow& t = e.text;
   t.pen_col = t.pen_line = 0;
+  t.pen_offset_px = 0;
   t.break_pending = false;
   t.buttons.clear();
   t.next_button_number = t.button_start_number;
@@ -654,10 +1066,18 @@ void FinishTexecWait(Engine& e) {
   t.textgosub_pending = false;
   if (t.textgosub_wait_kind == 1) {
     t.pen_col = t.pen_line = 0;
+    t.pen_offset_px = 0;
     CommitPage(e);
     ClearPage(e);
   } else if (t.wait_at_line_end && t.pen_col != 0) {
-    NewLine(e);
+    if (t.single_byte_strings && t.pen_line >= LinesPerPage(t) - 1) {
+      // A game of single-byte text goes on to a new page where its text needs one.
+      t.break_pending = true;
+      t.pen_col = 0;
+      t.pen_offset_px = 0;
+    } else {
+      NewLine(e);
+    }
   }
   t.wait_at_line_end = false;
 }

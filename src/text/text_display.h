@@ -13,10 +13,26 @@ namespace kv {
 
 struct Engine;
 
+// How the bytes of an assembled text line are read.
+enum class TextForm {
+  kBase,     // double-byte text with the inline controls
+  kQuoting,  // back-quoted segments of single-byte text; each back quote opens or closes one
+  kPrefix,   // all single-byte text: waits, "!" commands, colours and a final "/" only
+  kEnglish,  // all single-byte text: waits and a final "/" only
+};
+
 // Shows one assembled text line and records a "text" transcript event for it. `source_ends`,
 // when given, holds for each byte of `text` the script position just behind the script text it
 // came from; an automatic click wait handed to a `textgosub` routine resumes the script there.
-void ShowTextLine(Engine& e, std::string_view text, const std::vector<int>* source_ends = nullptr);
+// A line with single-byte text (any form but kBase, or kBase when the game's compatibility
+// settings say so) is laid out by its glyphs' own advances with word wrap, records one "text"
+// event per line it is shown on, and goes on to a new page where it would overflow the window.
+void ShowTextLine(Engine& e, std::string_view text, const std::vector<int>* source_ends = nullptr,
+                  TextForm form = TextForm::kBase);
+
+// True when a string drawn outside text lines (a choice, a text button, a string sprite) is
+// single-byte text: it has back quotes, or the game writes single-byte text.
+bool DrawsAsSingleByteText(const Engine& e, std::string_view text);
 
 // Pen to column 0 of the next line; past the last line of the page is a script error.
 void NewLine(Engine& e);

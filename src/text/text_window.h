@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/picture.h"
+#include "text/line_breaking.h"
 
 namespace kv {
 
@@ -75,6 +76,9 @@ struct TextWindow {
   // --- the pen ---
   int pen_col = 0;
   int pen_line = 0;
+  // Single-byte text moves the pen by its glyphs' own advances: `pen_col` is then the cells
+  // begun and this the pixels (0 or less) by which the pen stands short of their end.
+  int pen_offset_px = 0;
   TextColour colour;
 
   // --- fonts ---
@@ -169,6 +173,14 @@ struct TextWindow {
   // `spfont`: the font of string sprites; `use_window_font` means the text window's.
   SpriteFontSettings sprite_font;
 
+  // `english`: text lines that begin with ">" are single-byte text.
+  bool english = false;
+  // The game writes single-byte text (back-quoted text, English mode): strings drawn into the
+  // window (choices, text buttons) show theirs by the glyphs' own advances, blanks included.
+  bool single_byte_strings = false;
+  // The double-byte line-breaking rules' lists (`addkinsoku`, `setkinsoku`).
+  KinsokuLists kinsoku = KinsokuLists::Defaults();
+
   // A full last line whose break was held back until another character needs the room, so
   // that a page that fills the window exactly can still end with its page wait.
   bool break_pending = false;
@@ -202,6 +214,6 @@ void RebuildTextWindowAfterLoad(Engine& e);
 void ResetTextWindow(Engine& e);
 // The switches the definition block sets (text routines, automatic waits, link colours, the
 // menu's speeds, the string-sprite font), as a fresh engine has them.
-void ResetTextSwitches(TextWindow& t);
+void ResetTextSwitches(TextWindow& t, TextEncoding encoding);
 
 }  // namespace kv

@@ -91,6 +91,7 @@ void ResetTextWindow(Engine& e) {
   t.win_x2 = e.host.screen_width;
   t.win_y2 = e.host.screen_height;
   t.pen_col = t.pen_line = 0;
+  t.pen_offset_px = 0;
   t.break_pending = false;
   t.colour = TextColour{};
   t.font_name = t.default_font_name;
@@ -110,7 +111,7 @@ void ResetTextWindow(Engine& e) {
   ClearTextLayer(e);
 }
 
-void ResetTextSwitches(TextWindow& t) {
+void ResetTextSwitches(TextWindow& t, TextEncoding encoding) {
   const TextWindow defaults;
   t.textgosub_on = false;
   t.textgosub_label.clear();
@@ -125,6 +126,9 @@ void ResetTextSwitches(TextWindow& t) {
   t.link_active_colour = defaults.link_active_colour;
   std::copy(std::begin(defaults.menu_speeds), std::end(defaults.menu_speeds), t.menu_speeds);
   t.sprite_font = defaults.sprite_font;
+  t.english = false;
+  t.single_byte_strings = false;
+  t.kinsoku = KinsokuLists::Defaults(encoding);
 }
 
 }  // namespace kv

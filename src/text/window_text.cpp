@@ -7,11 +7,13 @@
 #include <cstring>
 #include <limits>
 
+#include "common/sjis.h"
 #include "graphics/compositor.h"
 #include "graphics/glyphs.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
 #include "text/line_breaking.h"
+#include "text/text_display.h"
 
 namespace kv {
 
@@ -114,6 +116,29 @@ Rect DrawGlyph(Engine& e, int x, int y, uint8_t first, uint8_t second, TextColou
   return GlyphArea(e, x, y, t.font_w, t.font_h, shadow);
 }
 
+GlyphFont SingleByteFont(const TextWindow& t, int w, int h, bool bold) {
+  GlyphFont font = WindowFont(t, w, h, bold, false);
+  font.proportional = true;
+  return font;
+}
+
+int SingleByteAdvance(Engine& e, uint8_t c) {
+  const TextWindow& t = e.text;
+  return GlyphAdvance(e.glyphs, SingleByteFont(t, t.font_w, t.font_h, t.bold != 0), c);
+}
+
+Rect DrawSingleByteGlyph(Engine& e, int x, int y, uint8_t c, TextColour colour) {
+  const TextWindow& t = e.text;
+  const GlyphShadow shadow = TextShadow(t, t.shadow);
+  const CoverageCell* cell =
+      GlyphCoverage(e.glyphs, SingleByteFont(t, t.font_w, t.font_h, t.bold != 0), t.bold != 0, c, 0);
+  if (cell == nullptr) return GlyphArea(e, x, y, 1, t.font_h, shadow);
+  if (e.scene.display_buffer.HasBitmap()) {
+    BlendGlyph(e.scene.display_buffer, *cell, x, y, colour.Rgb(), shadow, Shade(t), LayerFor(e));
+  }
+  return GlyphArea(e, x, y, cell->width, t.font_h, shadow);
+}
+
 void DrawRuby(Engine& e, int x, int y, std::string_view ruby, int area_width, TextColour colour) {
   const TextWindow& t = e.text;
   if (ruby.empty() || !e.scene.display_buffer.HasBitmap()) return;
@@ -167,7 +192,112 @@ int DrawStringAt(Engine& e, std::string_view text, int& column, int& line, uint3
   return DrawStringWith(e, WindowStringGeometry(e), text, column, line, rgb);
 }
 
+namespace {
+
+bool HasBackQuote(std::string_view text) {
+  for (size_t k = 0; k < text.size(); k += IsSjisLeadByte(text[k]) ? 2 : 1) {
+    if (text[k] == '`') return true;
+  }
+  return false;
+}
+
+// One glyph of a string at (x, y) if its cell lies within the clip; returns the glyph's advance.
+// Earlier text under the cell goes, from the layer too, or a recompose would bring it back.
+void StringGlyph(Engine& e, const StringGeometry& geo, const Rect& cell, uint8_t first, uint8_t second,
+                 const GlyphFont& font, uint32_t rgb) {
+  const TextWindow& t = e.text;
+  const GlyphShadow shadow = TextShadow(t, geo.shadow);
+  if (cell.Empty() || cell.left < geo.clip.left || cell.top < geo.clip.top || cell.right > geo.clip.right ||
+      cell.bottom > geo.clip.bottom || !e.scene.display_buffer.HasBitmap()) {
+    return;
+  }
+  if (!geo.menu) {
+    ClearLayerArea(e.glyphs.layer, cell);
+    Compose(e, &cell);
+  }
+  CopySceneToDisplay(e, cell);
+  if (const CoverageCell* c = GlyphCoverage(e.glyphs, font, geo.bold != 0, first, second)) {
+    BlendGlyph(e.scene.display_buffer, *c, cell.left, cell.top, rgb & 0xFFFFFF, shadow, Shade(t), LayerFor(e));
+  }
+  PresentDisplayArea(e, GlyphArea(e, cell.left, cell.top, cell.right - cell.left + 1, geo.font_h, shadow));
+}
+
+// A string of single-byte text: every byte but the back quotes is a glyph (blanks advance),
+// each single-byte glyph by its own advance, wrapped after the last blank that fits.
+int DrawSingleByteString(Engine& e, const StringGeometry& geo, std::string_view text, int& column, int& line,
+                         uint32_t rgb) {
+  const TextWindow& t = e.text;
+  const GlyphFont wide = WindowFont(t, geo.font_w, geo.font_h, geo.bold != 0, false);
+  const GlyphFont narrow = SingleByteFont(t, geo.font_w, geo.font_h, geo.bold != 0);
+  const bool pixel_x = column < 0;
+  const int64_t pitch = std::max(1, geo.pitch_x);
+  const int64_t limit = int64_t{t.columns} * pitch;
+  int64_t pos = pixel_x ? 0 : int64_t{column} * pitch;  // along the line, from the text origin
+  const int64_t origin = pixel_x ? -int64_t{column} : t.text_x;
+  int64_t widest = 0;
+  auto advance = [&](size_t k) -> int64_t {
+    const auto c = static_cast<uint8_t>(text[k]);
+    if (IsSjisLeadByte(c) && k + 1 < text.size()) return geo.pitch_x;
+    return GlyphAdvance(e.glyphs, narrow, c);
+  };
+  auto next_line = [&] {
+    widest = std::max(widest, pos);
+    pos = 0;
+    line = NextLine(line);
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c == '`') {
+      ++i;
+      continue;
+    }
+    const bool blank = c == ' ' || c == '\t';
+    if (!blank && !pixel_x && !geo.menu) {
+      // The word from here: it goes to the next line when it does not fit and a line can hold it.
+      int64_t word = 0;
+      for (size_t k = i; k < text.size() && text[k] != ' ' && text[k] != '\t';) {
+        if (text[k] == '`') {
+          ++k;
+          continue;
+        }
+        word += advance(k);
+        k += IsSjisLeadByte(text[k]) && k + 1 < text.size() ? 2 : 1;
+      }
+      if (pos > 0 && pos + word > limit && word <= limit) next_line();
+      if (pos > 0 && pos + advance(i) > limit) next_line();
+    }
+    const int64_t y = line < 0 ? -int64_t{line} : t.text_y + int64_t{line} * geo.pitch_y;
+    const int64_t x = origin + pos;
+    const int64_t w = advance(i);
+    if (IsSjisLeadByte(c) && i + 1 < text.size()) {
+      const Rect cell{Clamp(x), Clamp(y), Clamp(x + geo.font_w - 1), Clamp(y + geo.font_h - 1)};
+      StringGlyph(e, geo, cell, c, static_cast<uint8_t>(text[i + 1]), wide, rgb);
+      i += 2;
+    } else {
+      if (!blank) {
+        const Rect cell{Clamp(x), Clamp(y), Clamp(x + std::max<int64_t>(w, 1) - 1), Clamp(y + geo.font_h - 1)};
+        StringGlyph(e, geo, cell, c, 0, narrow, rgb);
+      }
+      ++i;
+    }
+    pos += w;
+  }
+  widest = std::max(widest, pos);
+  if (!pixel_x && pos != 0) {
+    column = 0;
+    line = NextLine(line);
+  }
+  return static_cast<int>(std::min<int64_t>((widest + pitch - 1) / pitch, t.columns));
+}
+
+}  // namespace
+
+bool DrawsAsSingleByteText(const Engine& e, std::string_view text) {
+  return e.text.single_byte_strings || e.compat.single_byte_text || HasBackQuote(text);
+}
+
 int DrawStringWith(Engine& e, const StringGeometry& geo, std::string_view text, int& column, int& line, uint32_t rgb) {
+  if (DrawsAsSingleByteText(e, text)) return DrawSingleByteString(e, geo, text, column, line, rgb);
   const TextWindow& t = e.text;
   // Strings placed by cell read across, whatever the direction of the text window.
   const GlyphFont font = WindowFont(t, geo.font_w, geo.font_h, geo.bold != 0, false);
@@ -211,7 +341,7 @@ int DrawStringWith(Engine& e, const StringGeometry& geo, std::string_view text, 
     // The text lines' look-ahead decides where a string wraps (not in the right-click menu,
     // whose items are placed by pixel).
     const std::string_view rest = i < text.size() ? text.substr(i) : std::string_view{};
-    if (!geo.menu && BreakBeforeNext(column, ScanAhead(rest, e.compat.encoding), t.columns)) {
+    if (!geo.menu && BreakBeforeNext(column, ScanAhead(rest, e.compat.encoding), t.columns, t.kinsoku)) {
       column = 0;
       line = NextLine(line);
       x = t.text_x;

@@ -22,6 +22,14 @@ void SelectTextFont(Engine& e);
 // Does not present; returns the area for the caller to show: the cell and its shadow.
 Rect DrawGlyph(Engine& e, int x, int y, uint8_t first, uint8_t second, TextColour colour);
 
+// Single-byte text: each byte one glyph of the window's font at its size, in the family's
+// proportional member, moving the pen by that glyph's own advance.
+GlyphFont SingleByteFont(const TextWindow& t, int w, int h, bool bold);
+int SingleByteAdvance(Engine& e, uint8_t c);
+// Draws one such glyph with its left edge at x and the cell's top at y, into the display
+// buffer and the text layer; returns the area for the caller to show.
+Rect DrawSingleByteGlyph(Engine& e, int x, int y, uint8_t c, TextColour colour);
+
 // Draws a ruby text over (horizontal) or beside (vertical) a ruby group whose top-left is
 // (x, y) and whose ruby area is `area_width` wide; shows the ruby strip.
 void DrawRuby(Engine& e, int x, int y, std::string_view ruby, int area_width, TextColour colour);

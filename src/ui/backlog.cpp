@@ -82,12 +82,22 @@ class PageDrawer {
 
   void Draw(std::string_view page) {
     size_t i = 0;
+    bool single_byte = false;  // inside the back quotes of single-byte text
     while (i < page.size()) {
       const char c = page[i];
       if (c == '\n') {
         col_ = 0;
         ++line_;
         Pen();
+        ++i;
+        continue;
+      }
+      if (c == '`' || single_byte) {
+        if (c == '`') {
+          single_byte = !single_byte;
+        } else {
+          SingleByteGlyph(static_cast<uint8_t>(c));
+        }
         ++i;
         continue;
       }
@@ -128,6 +138,11 @@ class PageDrawer {
     DrawGlyph(e_, Clamp(x_), Clamp(y_), first, second, colour_);
     (t_.vertical ? y_ : x_) += t_.vertical ? t_.pitch_y : t_.pitch_x;
     ++col_;
+  }
+
+  void SingleByteGlyph(uint8_t c) {
+    if (c != ' ') DrawSingleByteGlyph(e_, Clamp(x_), Clamp(y_), c, colour_);
+    (t_.vertical ? y_ : x_) += SingleByteAdvance(e_, c);
   }
 
   void Ruby(std::string_view base, std::string_view ruby) {

@@ -14,6 +14,7 @@ namespace {
 TEST(Vocabulary, TheTablesRegisterExactlyTheLanguage414Names) {
   std::set<std::string_view> expected(std::begin(testing::kLanguageVocabulary), std::end(testing::kLanguageVocabulary));
   ASSERT_EQ(expected.size(), 414u);
+  expected.insert(std::begin(testing::kLaterDialectVocabulary), std::end(testing::kLaterDialectVocabulary));
   const auto& names = CommandRegistry::Get().names();
   std::set<std::string_view> registered(names.begin(), names.end());
   for (std::string_view n : expected) EXPECT_EQ(registered.count(n), 1u) << "no handler for " << n;

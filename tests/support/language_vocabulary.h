@@ -100,4 +100,11 @@ inline constexpr std::string_view kLanguageVocabulary[] = {
 };
 // clang-format on
 
+// Commands of the later script dialect that real games use, registered beside the language's.
+// clang-format off
+inline constexpr std::string_view kLaterDialectVocabulary[] = {
+    "addkinsoku", "english", "setkinsoku", "textcolor",
+};
+// clang-format on
+
 }  // namespace kv::testing

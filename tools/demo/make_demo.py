@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Builds the playable demo game into a folder: the script converted to Shift_JIS from its
-UTF-8 source (games/demo/script.txt), every picture drawn here from shapes and every sound
-synthesised (tools/demo/sounds.py).
+"""Builds the playable demo game into a folder: the script files converted to Shift_JIS from
+their UTF-8 sources (games/demo/*.txt, in the order of SCRIPT_FILES, as 0.txt, 1.txt, ...),
+every picture drawn here from shapes and every sound synthesised (tools/demo/sounds.py).
 
-English lines (marked with a leading "`" in the source) are laid out for the engine's cells:
-two half-width characters share a cell and a half-width space that would begin a cell is not
-shown, so such a space becomes a full-width one, and lines are wrapped at word boundaries."""
+In script.txt, English lines (marked with a leading "`" in the source) are laid out for the
+engine's cells: two half-width characters share a cell and a half-width space that would begin
+a cell is not shown, so such a space becomes a full-width one, and lines are wrapped at word
+boundaries. The other files are converted as they are: english.txt writes its English as
+single-byte text, which the engine lays out itself."""
 
 import math
 import os
@@ -18,7 +20,10 @@ from sounds import write_sounds  # noqa: E402
 from media import make_media  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SOURCE = os.path.join(ROOT, "games", "demo", "script.txt")
+SOURCE_DIR = os.path.join(ROOT, "games", "demo")
+# The game's script files in their order (the engine reads 0.txt, 1.txt, ... one after another),
+# each with whether its "`" lines are laid out in cells here.
+SCRIPT_FILES = [("script.txt", True), ("english.txt", False)]
 ENGLISH_CELLS = 27  # cells per English line (the window holds 29)
 FULL_WIDTH = {"!": "！", "?": "？", "(": "（", ")": "）", "<": "＜", ">": "＞", "#": "＃", "&": "＆",
               "@": "＠", "/": "／", "\\": "＼", "_": "＿", "{": "｛", "}": "｝", "[": "［", "]": "］"}
@@ -67,11 +72,11 @@ def english_lines(text, wait):
     return laid
 
 
-def convert_script():
+def convert_script(name, cells):
     lines = []
-    with open(SOURCE, encoding="utf-8") as f:
+    with open(os.path.join(SOURCE_DIR, name), encoding="utf-8") as f:
         for raw in f.read().splitlines():
-            if raw.startswith("`"):
+            if cells and raw.startswith("`"):
                 body = raw[1:].rstrip()
                 wait = ""
                 if body.endswith("@") or body.endswith("\\"):
@@ -258,8 +263,9 @@ def main():
         return 2
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    with open(os.path.join(out, "0.txt"), "wb") as f:
-        f.write(convert_script())
+    for number, (name, cells) in enumerate(SCRIPT_FILES):
+        with open(os.path.join(out, "%d.txt" % number), "wb") as f:
+            f.write(convert_script(name, cells))
     pictures = {
         "bg_sky.png": sky_background,
         "mina.png": lambda: person((92, 58, 48), (70, 110, 190)),
