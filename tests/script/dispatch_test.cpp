@@ -11,9 +11,16 @@
 namespace kv {
 namespace {
 
-TEST(Vocabulary, TheTablesRegisterExactlyTheLanguage414Names) {
+// Commands of the later script dialect that the engine also knows.
+constexpr std::string_view kLaterDialectVocabulary[] = {
+    "amsp2",   "autosaveoff", "bclear",   "checkkey", "csp2", "language", "lsp2",      "lsp2add",
+    "lsp2sub", "lsph2",       "lsph2add", "lsph2sub", "msp2", "name",     "savepoint", "vsp2",
+};
+
+TEST(Vocabulary, TheTablesRegisterExactlyTheLanguage414NamesAndTheLaterDialects) {
   std::set<std::string_view> expected(std::begin(testing::kLanguageVocabulary), std::end(testing::kLanguageVocabulary));
   ASSERT_EQ(expected.size(), 414u);
+  for (std::string_view n : kLaterDialectVocabulary) EXPECT_TRUE(expected.insert(n).second) << n;
   const auto& names = CommandRegistry::Get().names();
   std::set<std::string_view> registered(names.begin(), names.end());
   for (std::string_view n : expected) EXPECT_EQ(registered.count(n), 1u) << "no handler for " << n;

@@ -39,6 +39,7 @@ RunResult EngineHarness::Run() {
   platform_->AddInput(input_events_, input_answers_);
   engine_ = std::make_unique<Engine>(*platform_, folder_);
   engine_->exec.commands = commands_;
+  engine_->compat = compat_;
   return RunEngine(*engine_);
 }
 

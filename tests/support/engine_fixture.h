@@ -37,6 +37,12 @@ class EngineHarness {
     return *this;
   }
 
+  // How the game folder is read (the settings a compatibility profile gives).
+  EngineHarness& Compat(const CompatSettings& compat) {
+    compat_ = compat;
+    return *this;
+  }
+
   // Creates the engine and runs it to its end.
   RunResult Run();
 
@@ -67,6 +73,7 @@ class EngineHarness {
   std::unique_ptr<HeadlessPlatform> platform_;
   std::unique_ptr<Engine> engine_;
   const CommandRegistry* commands_ = nullptr;
+  CompatSettings compat_;
 };
 
 // Runs a script and returns the outcome; a one-line helper for tables of small scripts.
