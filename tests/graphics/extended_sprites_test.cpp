@@ -39,22 +39,22 @@ struct Screen {
 TEST(ExtendedSprites, ScaleAndQuarterTurnsMapEveryPixelAboutTheCentre) {
   {
     Screen s;  // unscaled: the 4 x 2 picture's centre lands on (100, 100)
-    ASSERT_EQ(s.Run("lsp2 1,\"p.bmp:c\",100,100,100,100,0\nprint 1").outcome, EngineOutcome::kEnded);
+    ASSERT_EQ(s.Run("lsp2 1,\":c;p.bmp\",100,100,100,100,0\nprint 1").outcome, EngineOutcome::kEnded);
     s.ExpectArea(98, 99, 4, 2, Source);
   }
   {
     Screen s;  // 200 % both ways: every pixel becomes 2 x 2, still centred
-    ASSERT_EQ(s.Run("lsp2 1,\"p.bmp:c\",100,100,200,200,0\nprint 1").outcome, EngineOutcome::kEnded);
+    ASSERT_EQ(s.Run("lsp2 1,\":c;p.bmp\",100,100,200,200,0\nprint 1").outcome, EngineOutcome::kEnded);
     s.ExpectArea(96, 98, 8, 4, [](int x, int y) { return Source(x / 2, y / 2); });
   }
   {
     Screen s;  // a quarter turn counter-clockwise: 2 wide, 4 high, the top row on the left
-    ASSERT_EQ(s.Run("lsp2 1,\"p.bmp:c\",100,100,100,100,90\nprint 1").outcome, EngineOutcome::kEnded);
+    ASSERT_EQ(s.Run("lsp2 1,\":c;p.bmp\",100,100,100,100,90\nprint 1").outcome, EngineOutcome::kEnded);
     s.ExpectArea(99, 98, 2, 4, [](int x, int y) { return Source(3 - y, x); });
   }
   {
     Screen s;  // a negative width mirrors left and right; -90 is three quarter turns
-    ASSERT_EQ(s.Run("lsp2 1,\"p.bmp:c\",100,100,-100,100,0\nlsp2 2,\"p.bmp:c\",200,100,100,100,-90\nprint 1").outcome,
+    ASSERT_EQ(s.Run("lsp2 1,\":c;p.bmp\",100,100,-100,100,0\nlsp2 2,\":c;p.bmp\",200,100,100,100,-90\nprint 1").outcome,
               EngineOutcome::kEnded);
     s.ExpectArea(98, 99, 4, 2, [](int x, int y) { return Source(3 - x, y); });
     s.ExpectArea(199, 98, 2, 4, [](int x, int y) { return Source(y, 1 - x); });
@@ -65,17 +65,17 @@ TEST(ExtendedSprites, DrawnInFrontOfSpritesLowerSlotsFirstAndOnlyAtPrint) {
   Screen s;
   // Ordinary sprite 0 (the front-most) and two extended sprites over one another.
   ASSERT_EQ(s.Run("bg white,1\n"
-                  "lsp 0,\"green.bmp:c\",10,10\n"
-                  "lsp2 2,\"blue.bmp:c\",16,16,100,100,0\n"
-                  "lsp2 1,\"red.bmp:c\",19,16,100,100,0\n")
+                  "lsp 0,\":c;green.bmp\",10,10\n"
+                  "lsp2 2,\":c;blue.bmp\",16,16,100,100,0\n"
+                  "lsp2 1,\":c;red.bmp\",19,16,100,100,0\n")
                 .outcome,
             EngineOutcome::kEnded);
   EXPECT_EQ(s.At(11, 11), 0xFFFFFFu);  // nothing shows before a print
   Screen p;
   ASSERT_EQ(p.Run("bg white,1\n"
-                  "lsp 0,\"green.bmp:c\",10,10\n"
-                  "lsp2 2,\"blue.bmp:c\",16,16,100,100,0\n"
-                  "lsp2 1,\"red.bmp:c\",19,16,100,100,0\nprint 1")
+                  "lsp 0,\":c;green.bmp\",10,10\n"
+                  "lsp2 2,\":c;blue.bmp\",16,16,100,100,0\n"
+                  "lsp2 1,\":c;red.bmp\",19,16,100,100,0\nprint 1")
                 .outcome,
             EngineOutcome::kEnded);
   EXPECT_EQ(p.At(11, 11), 0x00FF00u);  // the ordinary sprite where nothing covers it
@@ -86,10 +86,10 @@ TEST(ExtendedSprites, DrawnInFrontOfSpritesLowerSlotsFirstAndOnlyAtPrint) {
 TEST(ExtendedSprites, OpacityAndTheAddingAndSubtractingForms) {
   Screen s;
   ASSERT_EQ(s.Run("bg white,1\n"
-                  "lsp2 1,\"red.bmp:c\",20,20,100,100,0,128\n"
-                  "lsp2add 2,\"grey.bmp:c\",60,20,100,100,0\n"
-                  "lsp2sub 3,\"grey.bmp:c\",100,20,100,100,0\n"
-                  "lsp2 4,\"p.bmp:c\",140,20,100,100,0,0\nprint 1")
+                  "lsp2 1,\":c;red.bmp\",20,20,100,100,0,128\n"
+                  "lsp2add 2,\":c;grey.bmp\",60,20,100,100,0\n"
+                  "lsp2sub 3,\":c;grey.bmp\",100,20,100,100,0\n"
+                  "lsp2 4,\":c;p.bmp\",140,20,100,100,0,0\nprint 1")
                 .outcome,
             EngineOutcome::kEnded);
   // red at 128 of 255 over white: 255*128/255 + 255*127/255 = 128 + 127 per channel that has it
@@ -98,8 +98,8 @@ TEST(ExtendedSprites, OpacityAndTheAddingAndSubtractingForms) {
   EXPECT_EQ(s.At(100, 20), 0xDFDFDFu);
   EXPECT_EQ(s.At(140, 20), 0xFFFFFFu);  // opacity 0 shows nothing
   Screen g;
-  ASSERT_EQ(g.Run("bg #404040,1\nlsp2add 2,\"grey.bmp:c\",60,20,100,100,0\n"
-                  "lsp2sub 3,\"grey.bmp:c\",100,20,100,100,0\nprint 1")
+  ASSERT_EQ(g.Run("bg #404040,1\nlsp2add 2,\":c;grey.bmp\",60,20,100,100,0\n"
+                  "lsp2sub 3,\":c;grey.bmp\",100,20,100,100,0\nprint 1")
                 .outcome,
             EngineOutcome::kEnded);
   EXPECT_EQ(g.At(60, 20), 0x606060u);
@@ -108,11 +108,11 @@ TEST(ExtendedSprites, OpacityAndTheAddingAndSubtractingForms) {
 
 TEST(ExtendedSprites, MovingHidingAndFreeing) {
   Screen s;
-  ASSERT_EQ(s.Run("lsp2 1,\"p.bmp:c\",1000,1000,0,0,0\n"
+  ASSERT_EQ(s.Run("lsp2 1,\":c;p.bmp\",1000,1000,0,0,0\n"
                   "amsp2 1,100,100,100,100,0\n"
                   "msp2 1,10,0,100,100,0,-55\n"  // to (110, 100) at 200 %, opacity 200
-                  "lsp2 2,\"red.bmp:c\",50,50,100,100,0\nvsp2 2,0\n"
-                  "lsp2 3,\"red.bmp:c\",250,50,100,100,0\nlsp2 4,\"red.bmp:c\",250,150,100,100,0\n"
+                  "lsp2 2,\":c;red.bmp\",50,50,100,100,0\nvsp2 2,0\n"
+                  "lsp2 3,\":c;red.bmp\",250,50,100,100,0\nlsp2 4,\":c;red.bmp\",250,150,100,100,0\n"
                   "csp2 3\ncsp2 9\nprint 1")
                 .outcome,
             EngineOutcome::kEnded);
@@ -127,7 +127,7 @@ TEST(ExtendedSprites, MovingHidingAndFreeing) {
   EXPECT_EQ(s.At(250, 150), 0xFF0000u);  // untouched
 
   Screen all;
-  ASSERT_EQ(all.Run("lsp2 3,\"red.bmp:c\",250,50,100,100,0\nlsp2 200,\"red.bmp:c\",250,150,100,100,0\n"
+  ASSERT_EQ(all.Run("lsp2 3,\":c;red.bmp\",250,50,100,100,0\nlsp2 200,\":c;red.bmp\",250,150,100,100,0\n"
                     "print 1\ncsp2 -1\nprint 1")
                 .outcome,
             EngineOutcome::kEnded);

@@ -38,8 +38,8 @@ constexpr const char* kScript =
     ";mode320\n*define\ngame\n*start\n"
     "savefileexist %5,1\n"
     "if %5=1 loadgame 1\n"
-    "lsp2 7,\"red.bmp:c\",100,50,200,100,90,255\n"
-    "lsp2add 9,\"red.bmp:c\",10,10,100,100,0\n"
+    "lsp2 7,\":c;red.bmp\",100,50,200,100,90,255\n"
+    "lsp2add 9,\":c;red.bmp\",10,10,100,100,0\n"
     "name \"`Ann`\"\n"
     "print 1\n"
     "savegame 1\n"
@@ -67,7 +67,7 @@ TEST(SaveExtensionBlock, ASaveBringsBackExtendedSpritesAndTheName) {
   EXPECT_EQ(h.EventCount("load"), 1);
   EXPECT_EQ(h.EventCount("name"), 0);  // resumed at the save: `name` did not run again
   const ExtendedSprite& s = h.engine().scene.extended[7];
-  EXPECT_EQ(s.name, "red.bmp:c");
+  EXPECT_EQ(s.name, ":c;red.bmp");
   EXPECT_EQ(s.cx, 100);
   EXPECT_EQ(s.scale_x, 200);
   EXPECT_EQ(s.angle, 90);

@@ -129,8 +129,8 @@ TEST(DialectCheckkey, AKeyReadsOneBetweenKeydownAndKeyup) {
   EXPECT_EQ(r.Num(4), 0);
   EXPECT_EQ(r.Num(10), 0);
   // One event per change a key name reads: "left" went 1 then 0.
-  EXPECT_EQ(r.h.EventJson("checkkey", 0), R"({"event":"checkkey","key":"left","held":1})");
-  EXPECT_EQ(r.h.EventJson("checkkey", 7), R"({"event":"checkkey","key":"left","held":0})");
+  EXPECT_EQ(r.h.EventJson("checkkey", 0), R"({"event":"checkkey","t":0,"key":"left","held":1})");
+  EXPECT_EQ(r.h.EventJson("checkkey", 7), R"({"event":"checkkey","t":0,"key":"left","held":0})");
 
   Ran wrong(std::string(kHead) + "checkkey $0,\"left\"\nend\n");
   EXPECT_EQ(wrong.Error(), Message(msg::kMsgCheckkeyVariable));
@@ -190,7 +190,9 @@ TEST(DialectLenient, TheLenientReaderPassesOverWhatRealGamesContain) {
     SCOPED_TRACE(c.name);
     Ran strict(c.script, false);
     EXPECT_FALSE(strict.Ended());
-    if (!c.error.empty()) EXPECT_EQ(strict.Error(), c.error);
+    if (!c.error.empty()) {
+      EXPECT_EQ(strict.Error(), c.error);
+    }
     EXPECT_EQ(strict.h.EventCount("tolerated"), 0);
 
     Ran lenient(c.script, true);
@@ -199,7 +201,9 @@ TEST(DialectLenient, TheLenientReaderPassesOverWhatRealGamesContain) {
     ASSERT_EQ(lenient.h.EventCount("tolerated"), 1);
     EXPECT_EQ(lenient.h.EventField("tolerated", "what"), c.what);
     EXPECT_EQ(lenient.h.EventField("tolerated", "file"), "0.txt");
-    if (!c.text.empty()) EXPECT_EQ(lenient.h.Texts().at(0), c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(lenient.h.Texts().at(0), c.text);
+    }
   }
 }
 
@@ -210,7 +214,8 @@ TEST(DialectLenient, AFaultIsReportedOncePerLineWithWhereItIs) {
   EXPECT_EQ(r.h.Texts().size(), 3u);
   EXPECT_EQ(r.Str(0), "open");
   ASSERT_EQ(r.h.EventCount("tolerated"), 2);
-  EXPECT_EQ(r.h.EventJson("tolerated", 0), R"({"event":"tolerated","file":"0.txt","line":6,"what":"unknown command"})");
+  EXPECT_EQ(r.h.EventJson("tolerated", 0),
+            R"({"event":"tolerated","t":0,"file":"0.txt","line":6,"what":"unknown command"})");
   EXPECT_EQ(r.h.EventField("tolerated", "line", 1), "7");
 }
 
