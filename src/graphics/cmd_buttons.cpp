@@ -44,6 +44,12 @@ void cmd_btndef(Engine& e) {
   ResetButtonSettings(e);
 }
 
+// `bclear`: every button definition goes, as with `btndef clear`.
+void cmd_bclear(Engine& e) {
+  e.dialect.used = true;
+  ResetButtonSettings(e);
+}
+
 void cmd_btn(Engine& e) {
   ButtonEntry b;
   b.number = ReadNumber(e);
@@ -174,6 +180,7 @@ void cmd_isdown(Engine& e) {
 
 // clang-format off
 const CommandEntry kButtonCommands[] = {
+    {"bclear",         cmd_bclear},
     {"btndef",         cmd_btndef},
     {"btn",            cmd_btn},
     {"spbtn",          cmd_spbtn},

@@ -13,6 +13,7 @@
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/script_error.h"
+#include "script/tolerance.h"
 
 namespace kv {
 
@@ -92,9 +93,21 @@ void cmd_bg(Engine& e) {
   PlayEffectParam(e);
 }
 
+// Whether the lenient reader lets `ld` go without its picture (`ld c,10`): the standing
+// picture stays and the effect runs.
+bool PictureLeftOut(Engine& e) {
+  const uint8_t c = SkipBlanks(e);
+  const bool number = (c >= '0' && c <= '9') || c == '%' || c == '-';
+  return number && TolerateAt(e, e.script.pos, tolerated::kMissingPicture);
+}
+
 void cmd_ld(Engine& e) {
   const int index = StandingLetter(e, false);
   ExpectComma(e);
+  if (PictureLeftOut(e)) {
+    PlayEffectParam(e);
+    return;
+  }
   const std::string image_text = ReadString(e);
   ExpectComma(e);
   if (index >= 0) {

@@ -9,6 +9,7 @@
 
 #include "graphics/animation.h"
 #include "graphics/draw_state.h"
+#include "graphics/extended_sprites.h"
 #include "graphics/glyphs.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
@@ -277,6 +278,7 @@ void Compose(Engine& e, const Rect* area) {
   }
   if (SpritesDrawn(e)) {
     for (int n = std::min(s.standing_z, kSpriteCount - 1); n >= 0; --n) DrawSlot(e, n, clip);
+    DrawExtendedSprites(e, clip);  // in front of every ordinary sprite
   }
   if (!e.text.window_back) ApplyFilters(e, clip);
   if (!(e.modes.mode_vexa && e.text.rclick_menu_showing)) {

@@ -43,6 +43,23 @@ struct SpriteSlot {
   SpriteImage image;
 };
 
+// How an extended sprite mixes with what is below it.
+enum class SpriteBlend { kNormal = 0, kAdd = 1, kSubtract = 2 };
+
+constexpr int kExtendedSpriteCount = 256;
+
+// A sprite of the later dialect (`lsp2`): its first cell scaled by sx/sy percent (negative
+// mirrors), turned `angle` degrees counter-clockwise about its centre, the centre put at
+// (cx, cy). Drawn in front of every ordinary sprite.
+struct ExtendedSprite {
+  std::string name;  // the picture string; empty: free
+  int32_t visible = 0;
+  int32_t cx = 0, cy = 0, scale_x = 100, scale_y = 100, angle = 0;
+  int32_t opacity = 255;
+  SpriteBlend blend = SpriteBlend::kNormal;
+  SpriteImage image;
+};
+
 struct StandingPicture {
   std::string name;  // empty: none
   SpriteImage image;
@@ -73,6 +90,7 @@ struct Scene {
   std::string order;  // `humanorder`: front first; empty = left, centre, right from back to front
 
   std::vector<SpriteSlot> sprites = std::vector<SpriteSlot>(kSpriteCount);
+  std::vector<ExtendedSprite> extended = std::vector<ExtendedSprite>(kExtendedSpriteCount);
 
   int32_t standing_z = kDefaultStandingZ;
   bool all_sprites_hidden = false;

@@ -158,6 +158,7 @@ void ResetScene(Engine& e) {
   s.monochrome = false;
   s.negative = 0;
   for (SpriteSlot& slot : s.sprites) slot = SpriteSlot{};
+  for (ExtendedSprite& sprite : s.extended) sprite = ExtendedSprite{};
   for (StandingPicture& p : s.standing) p = StandingPicture{};
   s.bars.fill(BarGauge{});
   s.numbers.fill(NumberDisplay{});

@@ -16,6 +16,7 @@
 #include "resources/dll_cache.h"
 #include "script/call_stack.h"
 #include "script/csv_state.h"
+#include "script/dialect_state.h"
 #include "script/executor.h"
 #include "script/file_name_set.h"
 #include "script/labels.h"
@@ -72,6 +73,7 @@ struct Engine {
   ExecState exec;
   TrapState traps;
   CsvState csv;
+  DialectState dialect;  // the later dialect's commands and the lenient reader's reports
 
   ArchiveState archive;
 

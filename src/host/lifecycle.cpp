@@ -118,6 +118,7 @@ void RestartGame(Engine& e) {
   ResetWaits(e);
   ResetEffects(*e.effects);
   ResetRightMenu(*e.right_menu);
+  ResetDialectForRestart(e.dialect);
   e.vars.ClearLocals();
   GotoLabel(e, "start");
   e.stack.depth = 0;

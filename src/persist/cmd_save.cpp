@@ -28,8 +28,27 @@ void cmd_savegame2(Engine& e) {
 
 void cmd_loadgame(Engine& e) { LoadGame(e, ReadNumber(e)); }
 
-void cmd_saveon(Engine& e) { e.req.save_point_enabled = true; }
-void cmd_saveoff(Engine& e) { e.req.save_point_enabled = false; }
+// After `autosaveoff` the script no longer decides where save points are.
+void cmd_saveon(Engine& e) {
+  if (!e.dialect.autosave_off) e.req.save_point_enabled = true;
+}
+void cmd_saveoff(Engine& e) {
+  if (!e.dialect.autosave_off) e.req.save_point_enabled = false;
+}
+
+// `autosaveoff`: from now on save points are taken only where a text line starts on an empty
+// page, and `saveon`/`saveoff` do nothing.
+void cmd_autosaveoff(Engine& e) {
+  e.dialect.autosave_off = true;
+  e.dialect.used = true;
+  e.req.save_point_enabled = true;
+}
+
+// `savepoint`: a save point here and now.
+void cmd_savepoint(Engine& e) {
+  e.dialect.used = true;
+  if (e.exec.pass == Pass::kGame) TakeSavePoint(e);
+}
 
 void cmd_savefileexist(Engine& e) {
   const VarTarget target = ReadVarTarget(e);
@@ -139,6 +158,7 @@ void cmd_deletescreenshot(Engine& e) { ResetImage(e.persist->screenshot); }
 
 // clang-format off
 const CommandEntry kSaveCommands[] = {
+    {"autosaveoff",      cmd_autosaveoff},
     {"deletescreenshot", cmd_deletescreenshot},
     {"getsavestr",       cmd_getsavestr},
     {"getscreenshot",    cmd_getscreenshot},
@@ -151,6 +171,7 @@ const CommandEntry kSaveCommands[] = {
     {"savenumber",       cmd_savenumber},
     {"saveoff",          cmd_saveoff},
     {"saveon",           cmd_saveon},
+    {"savepoint",        cmd_savepoint},
     {"savescreenshot",   cmd_savescreenshot},
     {"savescreenshot2",  cmd_savescreenshot2},
     {"savetime",         cmd_savetime},

@@ -19,6 +19,9 @@ struct PersistState {
   // statement starts: taken for real only if a save happens before then (see save_game.cpp).
   bool deferred_point = false;
   int deferred_pos = 0;
+  // The save point's extension block (empty for games that do not use the later dialect),
+  // written after the resume section.
+  std::string extension_block;
   SaveData scratch;  // reused by every save point, so that taking one allocates little
 
   std::string save_folder;  // `savedir`, without a trailing "\"

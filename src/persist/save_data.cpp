@@ -120,6 +120,10 @@ SaveData ReadSaveFile(std::string_view file, int var_count, size_t array_element
   d.lines = r.Int();
   d.colons = r.Int();
   d.description = TrailerText(file, &d.has_trailer);
+  // What lies between the resume section and the trailer: the extension block, if any.
+  std::string_view rest = r.rest();
+  const size_t trailer = d.has_trailer ? d.description.size() + 3 : 0;
+  d.extension_block = std::string(rest.substr(0, rest.size() >= trailer ? rest.size() - trailer : 0));
   return d;
 }
 

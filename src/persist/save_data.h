@@ -38,6 +38,8 @@ struct SaveData : TextWindowRecord,
   std::vector<std::string> pages;  // the backlog, oldest first
   int32_t lines = 0;               // line feeds before the save point
   int32_t colons = 0;              // colons from the save point back to its line start
+  // --- the extension block of games in the later dialect (persist/save_extensions.h) ---
+  std::string extension_block;  // as read: empty when the file has none
   // --- the trailer of `savegame2` ---
   bool has_trailer = false;
   std::string description;

@@ -11,6 +11,7 @@
 #include "host/engine.h"
 #include "persist/persist_state.h"
 #include "persist/save_data.h"
+#include "persist/save_extensions.h"
 #include "script/labels.h"
 #include "script/script_error.h"
 #include "sound/sound.h"
@@ -64,6 +65,7 @@ void AddResumeSection(Engine& e) {
   b.pages = e.text.page_history;
   ResumeCounts(e, p.save_point_pos, b.lines, b.colons);
   AppendResumeSection(b, p.snapshot);
+  p.snapshot += p.extension_block;
   p.resume_added = true;
 }
 
@@ -72,6 +74,7 @@ void TakeSavePointAt(Engine& e, int pos) {
   p.scratch.version = kSaveFormatVersion;
   SyncSubsystems(e, p.scratch, SaveIo(SaveIo::Direction::kSave, kSaveFormatVersion));
   p.snapshot = WriteSavePointSnapshot(p.scratch);
+  p.extension_block = WriteExtensionBlock(e);
   p.save_point_pos = pos;
   p.have_save_point = true;
   p.resume_added = false;
@@ -102,6 +105,27 @@ bool LeavesSavedStateForNextStatement(const Engine& e) {
   const DispatchCacheEntry& entry = e.exec.dispatch_cache[static_cast<size_t>(pos) & (kDispatchCacheSize - 1)];
   if (entry.pos != pos) return false;
   return std::binary_search(std::begin(kStateNeutralCommands), std::end(kStateNeutralCommands), entry.name);
+}
+
+// Whether the statement at the script position is a text line (after `autosaveoff`, the only
+// statements a save point is taken at).
+bool AtTextLine(const Engine& e) {
+  const int pos = e.script.pos;
+  const uint8_t c = e.script.At(pos);
+  switch (c) {
+    case 0:
+    case ' ':
+    case '\t':
+    case '\r':
+    case '\n':
+    case ':':
+    case '~':
+    case ';':
+    case '*': return false;
+    default: break;
+  }
+  const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  return !letter || pos == e.dialect.text_statement_at;
 }
 
 }  // namespace
@@ -138,6 +162,7 @@ void TakeSavePoint(Engine& e) { TakeSavePointAt(e, e.script.pos); }
 
 void MaybeTakeSavePoint(Engine& e) {
   if (e.exec.pass != Pass::kGame || !e.req.save_point_enabled || e.text.pen_col != 0 || e.text.pen_line != 0) return;
+  if (e.dialect.autosave_off && !AtTextLine(e)) return;
   PersistState& p = *e.persist;
   if (LeavesSavedStateForNextStatement(e)) {
     p.deferred_point = true;
@@ -187,6 +212,7 @@ bool LoadGame(Engine& e, int slot) {
   SyncSubsystems(e, d, SaveIo(SaveIo::Direction::kLoad, d.version));
   e.text.page_history = d.pages;
   RebuildAfterLoad(e, d, slot);
+  RestoreExtensionBlock(e, d.extension_block);
   e.script.pos = resume;
   Compose(e, nullptr);
   ShowArea(e, Rect{0, 0, e.host.screen_width - 1, e.host.screen_height - 1});

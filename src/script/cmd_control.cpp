@@ -157,7 +157,7 @@ bool ReadCondition(Engine& e) {
     }
     ScriptError(e, msg::kTitleError, msg::kMsgBadCondition);
   }
-  const bool left_is_string = (c == '"' || c == '$');
+  const bool left_is_string = (c == '"' || c == '$' || c == '`');
   std::string left_text, right_text;
   int32_t left_num = 0, right_num = 0;
   if (left_is_string) {
@@ -184,7 +184,7 @@ bool ReadCondition(Engine& e) {
     ScriptError(e, msg::kTitleError, msg::kMsgBadCondition);
   }
   c = SkipBlanks(e);
-  const bool right_is_string = (c == '"' || c == '$');
+  const bool right_is_string = (c == '"' || c == '$' || c == '`');
   // Comparing a number with a text has no meaning; report it rather than guess.
   if (right_is_string != left_is_string) ScriptError(e, msg::kTitleError, msg::kMsgBadCondition);
   int order;
@@ -207,17 +207,26 @@ bool ReadCondition(Engine& e) {
   return false;
 }
 
+// Conditions joined by "&" (all must hold) or by "|" (any may); one list never mixes the two.
+// `notif` runs its statement when no condition holds, with either joint.
 void RunConditional(Engine& e, bool want) {
   ScriptState& s = e.script;
-  bool run = true;
+  bool run = ReadCondition(e) == want;
+  uint8_t kind = 0;
   for (;;) {
-    if (ReadCondition(e) != want) {
-      run = false;
-      break;
-    }
-    if (SkipBlanks(e) != '&') break;
+    const uint8_t joint = SkipBlanks(e);
+    if (joint != '&' && joint != '|') break;
+    if (kind == 0) kind = joint;
+    if (joint != kind) ScriptError(e, msg::kTitleError, msg::kMsgBadCondition);
+    if (kind == '&' && !run) break;  // the rest of an AND list is not read
     ++s.pos;
-    if (s.Cur() == '&') ++s.pos;
+    if (s.Cur() == joint) ++s.pos;
+    const bool holds = ReadCondition(e) == want;
+    if (kind == '&' || !want) {
+      run = run && holds;
+    } else {
+      run = run || holds;
+    }
   }
   if (!run) {
     while (s.Cur() != '\n' && s.Cur() != 0) ++s.pos;

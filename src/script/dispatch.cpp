@@ -8,6 +8,7 @@
 #include "host/engine.h"
 #include "script/labels.h"
 #include "script/script_error.h"
+#include "script/tolerance.h"
 
 namespace kv {
 
@@ -46,6 +47,8 @@ std::span<const std::span<const CommandEntry>> CommandFamilies() {
       PersistCommands(),
       PluginCommands(),
       DebugCommands(),
+      DialectCommands(),
+      ExtendedSpriteCommands(),
   };
   // clang-format on
   return families;
@@ -115,6 +118,28 @@ CommandHandler AliasedCommand(const Engine& e, std::string_view name) {
   return nullptr;
 }
 
+namespace {
+
+// The lenient reader's answer to a word no command has: in the definition block the statement
+// is skipped; in the game the line is shown as text (translated games have text lines that
+// begin with a letter). False when the fault is not tolerated.
+bool TolerateUnknownCommand(Engine& e) {
+  ScriptState& s = e.script;
+  int start = s.pos;
+  while (start > 0 && (s.At(start - 1) == ' ' || s.At(start - 1) == '\t')) --start;
+  start -= e.exec.token_length;
+  if (start < 0 || !TolerateAt(e, start, tolerated::kUnknownCommand)) return false;
+  if (e.exec.pass == Pass::kDefine) {
+    while (s.Cur() != '\n' && s.Cur() != 0) ++s.pos;
+    return true;
+  }
+  e.dialect.text_statement_at = start;
+  s.pos = start;
+  return true;
+}
+
+}  // namespace
+
 void DispatchCommand(Engine& e) {
   if (e.req.reset_pending) {
     RestartGame(e);
@@ -144,7 +169,9 @@ void DispatchCommand(Engine& e) {
     handler(e);
     return;
   }
-  if (!RunVoiceShorthand(e, n)) ScriptError(e, msg::kTitleSyntaxError, FormatMessage(msg::kMsgUnknownCommand, {n}));
+  if (RunVoiceShorthand(e, n)) return;
+  if (TolerateUnknownCommand(e)) return;
+  ScriptError(e, msg::kTitleSyntaxError, FormatMessage(msg::kMsgUnknownCommand, {n}));
 }
 
 }  // namespace kv

@@ -47,6 +47,8 @@ std::span<const CommandEntry> SaveCommands();
 std::span<const CommandEntry> PersistCommands();
 std::span<const CommandEntry> PluginCommands();
 std::span<const CommandEntry> DebugCommands();
+std::span<const CommandEntry> DialectCommands();
+std::span<const CommandEntry> ExtendedSpriteCommands();
 
 // Every command family, in registration order: the one list of the built-in vocabulary.
 std::span<const std::span<const CommandEntry>> CommandFamilies();

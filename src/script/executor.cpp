@@ -376,7 +376,8 @@ bool Step(Engine& e, bool& announced) {
     return false;
   }
   const uint8_t lc = Lower(c);
-  if ((lc >= 'a' && lc <= 'z') || c == '_') {
+  // A statement the lenient reader found no command for is a text line.
+  if (((lc >= 'a' && lc <= 'z') || c == '_') && s.pos != e.dialect.text_statement_at) {
     RunCommand(e);
     if (e.exec.step_execution) {
       e.platform.ShowMessageBox(msg::kTitleStep, msg::kMsgStep, MessageBoxButtons::kOk, MessageBoxIcon::kNone);

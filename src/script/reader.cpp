@@ -9,6 +9,7 @@
 #include "script/arrays.h"
 #include "script/expression.h"
 #include "script/script_error.h"
+#include "script/tolerance.h"
 #include "script/trace.h"
 
 namespace kv {
@@ -61,7 +62,9 @@ uint8_t SkipBlanks(Engine& e) {
 void ExpectComma(Engine& e) {
   if (SkipBlanks(e) != ',') ScriptError(e, msg::kTitleSyntaxError, msg::kMsgCommaExpected);
   ++e.script.pos;
-  SkipBlanks(e);
+  // A list that ends a line with a comma goes on at the next line.
+  auto& s = e.script;
+  while (IsBlank(s.Cur()) || s.Cur() == '\r' || s.Cur() == '\n') ++s.pos;
 }
 
 bool NextIsComma(Engine& e) { return SkipBlanks(e) == ','; }
@@ -199,22 +202,33 @@ std::string ReadStringTerm(Engine& e) {
       TraceStrVar(e, n, out);
     return out;
   }
-  if (c == '"') {
+  if (c == '"' || c == '`') {
+    // A back-quoted literal is read the same way, up to the next back quote.
+    const uint8_t quote = c;
     ++s.pos;
     const int start = s.pos;
     for (;;) {
       uint8_t b = s.Cur();
-      if (b == '"') break;
+      if (b == quote) break;
+      if ((b == '\n' || b == 0) && TolerateAt(e, start, tolerated::kOpenString)) {
+        out.assign(s.Ptr(start), static_cast<size_t>(s.pos - start));
+        if (!out.empty() && out.back() == '\r') out.pop_back();
+        return out;  // the line feed stays: it ends the statement
+      }
       if (b == '\n') ScriptError(e, msg::kTitleSyntaxError, msg::kMsgNewlineInString);
       if (b == 0) ScriptError(e, msg::kTitleSyntaxError, msg::kMsgUnterminatedString);
-      if (s.pos - start == kMaxStringLiteralBytes) {
+      if (s.pos - start >= kMaxStringLiteralBytes) {
         ScriptError(e, msg::kTitleSyntaxError,
                     FormatMessage(msg::kMsgStringTooLong,
                                   {std::string_view(s.Ptr(start), static_cast<size_t>(s.pos - start))}));
       }
-      ++s.pos;
+      // A back quote can be the second byte of a double-byte character; a double quote cannot.
+      const uint8_t next = s.At(s.pos + 1);
+      s.pos += (quote == '`' && IsLeadByte(e.compat.encoding, b) && next != '\n' && next != 0) ? 2 : 1;
     }
     out.assign(s.Ptr(start), static_cast<size_t>(s.pos - start));
+    // Back-quoted strings hold single-byte text: choices and buttons made from them lay it out so.
+    if (quote == '`') e.text.single_byte_strings = true;
     ++s.pos;
     SkipBlanks(e);
     return out;
@@ -262,7 +276,7 @@ std::string ReadLabel(Engine& e) {
     ReadName(e, name);
     return name;
   }
-  if (c == '"' || c == '$') {
+  if (c == '"' || c == '$' || c == '`') {
     std::string text = ReadString(e);
     if (text.empty() || text[0] != '*') ScriptError(e, msg::kTitleRuntimeError, msg::kMsgLabelStringNoStar);
     return text.substr(1);

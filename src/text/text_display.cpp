@@ -16,6 +16,7 @@
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/script_error.h"
+#include "script/tolerance.h"
 #include "text/line_breaking.h"
 #include "text/page_record.h"
 #include "text/window_text.h"
@@ -498,6 +499,14 @@ class LineRun {
 
   uint8_t At(size_t k) const { return k < line_.size() ? static_cast<uint8_t>(line_[k]) : 0; }
 
+  // The lenient reader lets blanks follow the line's closing "/".
+  bool OnlyBlanksAfterSlash() {
+    for (size_t k = i_ + 1; k < line_.size(); ++k) {
+      if (line_[k] != ' ' && line_[k] != '\t' && line_[k] != '\r') return false;
+    }
+    return TolerateAt(e_, e_.script.pos, tolerated::kSlashBlanks);
+  }
+
   bool Walk() {
     while (i_ < line_.size()) {
       const uint8_t c = At(i_);
@@ -517,7 +526,8 @@ class LineRun {
             RubySlash();
             continue;
           }
-          if (i_ + 1 != line_.size()) ScriptError(e_, msg::kTitleError, msg::kMsgSlashNotLast);
+          if (i_ + 1 != line_.size() && !OnlyBlanksAfterSlash())
+            ScriptError(e_, msg::kTitleError, msg::kMsgSlashNotLast);
           return false;
         case '!':
           if (Bang()) return false;

@@ -1,5 +1,6 @@
 // Commands of the waits and of input: clicks, timed waits, the timer, the mouse, traps, skip
 // and auto mode, the wait cursors and the key-report switches of the button waits.
+#include <cstdlib>
 #include <string>
 
 #include "common/format.h"
@@ -305,10 +306,49 @@ void cmd_gettab(Engine& e) { e.waits.keys.tab = true; }
 void cmd_getenter(Engine& e) { e.waits.keys.enter = true; }
 void cmd_getskipoff(Engine& e) { e.waits.keys.skip_change = true; }
 
+// The virtual-key code of a `checkkey` key name (any case); -1 for a name no key has.
+int KeyCodeOfName(std::string name) {
+  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) return name[0];
+  if (name == " " || name == "SPACE") return vk::kSpace;
+  if (name == "RETURN" || name == "ENTER") return vk::kReturn;
+  if (name == "CTRL") return vk::kControl;
+  if (name == "SHIFT") return vk::kShift;
+  if (name == "UP") return vk::kUp;
+  if (name == "DOWN") return vk::kDown;
+  if (name == "LEFT") return vk::kLeft;
+  if (name == "RIGHT") return vk::kRight;
+  if (name == "PAGEUP") return vk::kPrior;
+  if (name == "PAGEDOWN") return vk::kNext;
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+    const int n = std::atoi(name.c_str() + 1);
+    if (n >= 1 && n <= 12 && std::to_string(n) == name.substr(1)) return vk::kF1 + n - 1;
+  }
+  return -1;
+}
+
+// `checkkey %v, KEY`: 1 while the key is held, else 0 (also for a key name no key has). The
+// transcript shows each change of what a key name reads, not every poll.
+void cmd_checkkey(Engine& e) {
+  const int var = ReadNumVarParam(e, msg::kMsgCheckkeyVariable);
+  ExpectComma(e);
+  const std::string name = ReadString(e);
+  const int code = KeyCodeOfName(name);
+  const int held = code >= 0 && KeyDown(e, code) ? 1 : 0;
+  e.vars.num[static_cast<size_t>(var)] = held;
+  e.dialect.used = true;
+  const auto [it, added] = e.dialect.key_states.try_emplace(name, held);
+  if (added || it->second != held) {
+    it->second = held;
+    e.platform.Observe({"checkkey", {{"key", name}, {"held", int64_t{held}}}});
+  }
+}
+
 // clang-format off
 constexpr CommandEntry kInputCommands[] = {
     {"abssetcursor",    cmd_abssetcursor},
     {"autoclick",       cmd_autoclick},
+    {"checkkey",        cmd_checkkey},
     {"automode",        cmd_automode},
     {"automode_time",   cmd_automode_time},
     {"automode_time2",  cmd_automode_time2},

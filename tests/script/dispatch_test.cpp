@@ -11,7 +11,7 @@
 namespace kv {
 namespace {
 
-TEST(Vocabulary, TheTablesRegisterExactlyTheLanguage414Names) {
+TEST(Vocabulary, TheTablesRegisterExactlyTheLanguage414NamesAndTheLaterDialects) {
   std::set<std::string_view> expected(std::begin(testing::kLanguageVocabulary), std::end(testing::kLanguageVocabulary));
   ASSERT_EQ(expected.size(), 414u);
   expected.insert(std::begin(testing::kLaterDialectVocabulary), std::end(testing::kLaterDialectVocabulary));

@@ -103,7 +103,9 @@ inline constexpr std::string_view kLanguageVocabulary[] = {
 // Commands of the later script dialect that real games use, registered beside the language's.
 // clang-format off
 inline constexpr std::string_view kLaterDialectVocabulary[] = {
-    "addkinsoku", "english", "setkinsoku", "textcolor",
+    "addkinsoku", "amsp2",    "autosaveoff", "bclear",  "checkkey", "csp2",      "english",   "language",
+    "lsp2",       "lsp2add",  "lsp2sub",     "lsph2",   "lsph2add", "lsph2sub",  "msp2",      "name",
+    "savepoint",  "setkinsoku", "textcolor", "vsp2",
 };
 // clang-format on
 

@@ -23,7 +23,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 SOURCE_DIR = os.path.join(ROOT, "games", "demo")
 # The game's script files in their order (the engine reads 0.txt, 1.txt, ... one after another),
 # each with whether its "`" lines are laid out in cells here.
-SCRIPT_FILES = [("script.txt", True), ("english.txt", False)]
+SCRIPT_FILES = [("script.txt", True), ("english.txt", False), ("minigame.txt", False)]
 ENGLISH_CELLS = 27  # cells per English line (the window holds 29)
 FULL_WIDTH = {"!": "！", "?": "？", "(": "（", ")": "）", "<": "＜", ">": "＞", "#": "＃", "&": "＆",
               "@": "＠", "/": "／", "\\": "＼", "_": "＿", "{": "｛", "}": "｝", "[": "［", "]": "］"}
