@@ -12,9 +12,9 @@
 #include "graphics/glyphs.h"
 #include "graphics/image_loader.h"
 #include "graphics/pixel_ops.h"
+#include "graphics/single_byte_text.h"
 #include "host/engine.h"
 #include "script/script_error.h"
-#include "text/text_display.h"
 
 namespace kv {
 

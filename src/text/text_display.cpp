@@ -10,6 +10,7 @@
 #include "common/sjis.h"
 #include "graphics/compositor.h"
 #include "graphics/effects.h"
+#include "graphics/single_byte_text.h"
 #include "host/engine.h"
 #include "input/message_pump.h"
 #include "input/modal_loop.h"
@@ -979,17 +980,6 @@ void RedrawWindowArea(Engine& e, int enlarge) {
 // direction so that a vertical page is bounded by its own number of lines.
 int LinesPerPage(const TextWindow& t) { return t.vertical ? t.columns : t.rows; }
 int CharactersPerLine(const TextWindow& t) { return t.vertical ? t.rows : t.columns; }
-
-namespace {
-
-bool HasBackQuote(std::string_view text) {
-  for (size_t k = 0; k < text.size(); k += IsSjisLeadByte(text[k]) ? 2 : 1) {
-    if (text[k] == '`') return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 void ShowTextLine(Engine& e, std::string_view text, const std::vector<int>* source_ends, TextForm form) {
   // A string that brings back quotes into a line shows its segments as the script's would.

@@ -30,10 +30,6 @@ enum class TextForm {
 void ShowTextLine(Engine& e, std::string_view text, const std::vector<int>* source_ends = nullptr,
                   TextForm form = TextForm::kBase);
 
-// True when a string drawn outside text lines (a choice, a text button, a string sprite) is
-// single-byte text: it has back quotes, or the game writes single-byte text.
-bool DrawsAsSingleByteText(const Engine& e, std::string_view text);
-
 // Pen to column 0 of the next line; past the last line of the page is a script error.
 void NewLine(Engine& e);
 // Starts an empty page: pen, text buttons, text layer, font; redraws a shown window.

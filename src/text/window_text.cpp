@@ -11,6 +11,7 @@
 #include "graphics/compositor.h"
 #include "graphics/glyphs.h"
 #include "graphics/pixel_ops.h"
+#include "graphics/single_byte_text.h"
 #include "host/engine.h"
 #include "text/line_breaking.h"
 #include "text/text_display.h"
@@ -194,13 +195,6 @@ int DrawStringAt(Engine& e, std::string_view text, int& column, int& line, uint3
 
 namespace {
 
-bool HasBackQuote(std::string_view text) {
-  for (size_t k = 0; k < text.size(); k += IsSjisLeadByte(text[k]) ? 2 : 1) {
-    if (text[k] == '`') return true;
-  }
-  return false;
-}
-
 // One glyph of a string at (x, y) if its cell lies within the clip; returns the glyph's advance.
 // Earlier text under the cell goes, from the layer too, or a recompose would bring it back.
 void StringGlyph(Engine& e, const StringGeometry& geo, const Rect& cell, uint8_t first, uint8_t second,
@@ -291,10 +285,6 @@ int DrawSingleByteString(Engine& e, const StringGeometry& geo, std::string_view 
 }
 
 }  // namespace
-
-bool DrawsAsSingleByteText(const Engine& e, std::string_view text) {
-  return e.text.single_byte_strings || e.compat.single_byte_text || HasBackQuote(text);
-}
 
 int DrawStringWith(Engine& e, const StringGeometry& geo, std::string_view text, int& column, int& line, uint32_t rgb) {
   if (DrawsAsSingleByteText(e, text)) return DrawSingleByteString(e, geo, text, column, line, rgb);
