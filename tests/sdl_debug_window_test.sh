@@ -31,17 +31,11 @@ end
 open(sys.argv[1], "wb").write(script.encode("cp932"))
 PY
 log="$game/log"
-"$kestrovan" "$game" >"$log" 2>&1 &
-pid=$!
 stop() { echo "$1"; cat "$log"; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; exit 1; }
 count() { xdotool getwindowname "$main" | sed -n 's/^n\([0-9]*\)$/\1/p'; }
 
-main=
-for _ in $(seq 1 300); do
-  main=$(xdotool search --name "^n[0-9]+$" 2>/dev/null | head -1)
-  [ -n "$main" ] && break
-  sleep 0.1
-done
+launch_window "$log" "^n[0-9]+$" "$kestrovan" "$game"
+main=$wid
 [ -n "$main" ] || stop "the game window did not appear or did not count"
 debug=
 for _ in $(seq 1 100); do

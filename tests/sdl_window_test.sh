@@ -42,15 +42,8 @@ end
 open(sys.argv[1], "wb").write(script.encode("cp932"))
 PY
 log=$(mktemp)
-"$kestrovan" "$game" >"$log" 2>&1 &
-pid=$!
 stop() { echo "$1"; cat "$log"; kill "$pid" 2>/dev/null; exit 1; }
-wid=
-for _ in $(seq 1 300); do
-  wid=$(xdotool search --name "Kestrovan" 2>/dev/null | head -1)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
+launch_window "$log" "Kestrovan" "$kestrovan" "$game"
 [ -n "$wid" ] || stop "no window appeared"
 name=$(xdotool getwindowname "$wid")
 [ "$name" = "Kestrovan ウィンドウ" ] || stop "caption is '$name'"

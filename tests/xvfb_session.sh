@@ -18,6 +18,28 @@ for _ in $(seq 1 100); do
   xdotool getmouselocation >/dev/null 2>&1 && break
   sleep 0.2
 done
+# launch_window LOG PATTERN COMMAND...: starts COMMAND in the background with its output in LOG
+# and waits for a window whose name matches PATTERN, leaving `pid` and `wid` set (`wid` empty
+# when none appeared). A program that could not reach the X server at all (a server still
+# settling on a loaded machine) is started again, up to three times.
+launch_window() {
+  local log=$1 pattern=$2 attempt
+  shift 2
+  for attempt in 1 2 3; do
+    "$@" >"$log" 2>&1 &
+    pid=$!
+    wid=
+    for _ in $(seq 1 300); do
+      wid=$(xdotool search --name "$pattern" 2>/dev/null | head -1)
+      [ -n "$wid" ] && return 0
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    grep -q "cannot open a window" "$log" || return 0
+    echo "attempt $attempt could not open a window: $(cat "$log")"
+    sleep 2
+  done
+}
 game=$(mktemp -d)
 # A lock folder of its own: a copy of the engine the player has open does not refuse this one.
 export KESTROVAN_LOCK_DIR="$game/lock"
