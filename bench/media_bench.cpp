@@ -95,10 +95,11 @@ std::string BusySong() {
 void MidiSynthesis(benchmark::State& state) {
   const std::string song = BusySong();
   MidiOpenResult result;
+  MediaModule module;
   auto stream =
-      OpenMidiStream({reinterpret_cast<const uint8_t*>(song.data()), song.size()}, true, DefaultSoundFonts(), &result);
+      module.OpenMidi({reinterpret_cast<const uint8_t*>(song.data()), song.size()}, true, DefaultSoundFonts(), &result);
   if (!stream) {
-    state.SkipWithError("no sound font");
+    state.SkipWithError(result == MidiOpenResult::kNoModule ? module.load_error().c_str() : "no sound font");
     return;
   }
   std::vector<float> out(static_cast<size_t>(kAudioRate) * 2);
@@ -113,10 +114,11 @@ BENCHMARK(MidiSynthesis)->Unit(benchmark::kMillisecond);
 
 void MidiOpen(benchmark::State& state) {
   const std::string song = BusySong();
+  MediaModule module;
   for (auto _ : state) {
     MidiOpenResult result;
-    benchmark::DoNotOptimize(OpenMidiStream({reinterpret_cast<const uint8_t*>(song.data()), song.size()}, false,
-                                            DefaultSoundFonts(), &result));
+    benchmark::DoNotOptimize(module.OpenMidi({reinterpret_cast<const uint8_t*>(song.data()), song.size()}, false,
+                                             DefaultSoundFonts(), &result));
   }
 }
 BENCHMARK(MidiOpen)->Unit(benchmark::kMillisecond);

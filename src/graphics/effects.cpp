@@ -16,6 +16,7 @@
 #include "graphics/image_loader.h"
 #include "host/engine.h"
 #include "input/message_pump.h"
+#include "platform/display_pacing.h"
 #include "script/reader.h"
 #include "script/script_error.h"
 
@@ -49,6 +50,7 @@ void Show(Engine& e, const SpriteImage& frame, const Rect& r) {
   view.height = frame.Height();
   view.stride = frame.bitmap.stride;
   view.changed = std::span<const FrameRect>(&part, 1);
+  if (DisplayPacing* pacing = DisplayPacingOf(e.platform)) pacing->PaceNextFrame();
   e.platform.Present(view);
 }
 

@@ -53,7 +53,10 @@ struct ModalOptions {
   // Names the wait in a stall ("click wait" -> "click wait at FILE line N"). Empty: the wait
   // cannot stall (a movie plays on without its player), and the verdict is ignored.
   std::string_view what;
-  bool flush_on_long_wait = false;   // write the global files once after a second of waiting
+  bool flush_on_long_wait = false;  // write the global files once after a second of waiting
+  // A pass that found no input and left the wait to the player sleeps until input comes or the
+  // engine has work due, instead of for pause_ms (on a platform whose sleep ends with input).
+  bool sleep_until_due = false;
   std::optional<uint32_t> start_ms;  // elapsed time counts from here (default: when the loop starts)
 };
 
@@ -74,6 +77,8 @@ void WaitWhileHeld(Engine& e, uint32_t pause_ms, PlayerWaitKind ask, std::string
 class LongWaitFlush {
  public:
   void Tick(Engine& e, uint32_t elapsed_ms);
+  // Milliseconds from `elapsed_ms` until the files are due (UINT32_MAX: written already).
+  uint32_t MsUntilDue(uint32_t elapsed_ms) const;
 
  private:
   bool done_ = false;

@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include "platform/engine_modules.h"
+
 namespace kv {
 
 std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::filesystem::path& path, std::string* error) {
@@ -23,5 +25,25 @@ DynamicLibrary::~DynamicLibrary() {
 }
 
 void* DynamicLibrary::Symbol(const char* name) const { return dlsym(handle_, name); }
+
+std::vector<std::filesystem::path> EngineModuleFolders() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return {};
+  const std::filesystem::path folder = exe.parent_path();
+  return {folder.parent_path() / "lib" / "kestrovan", folder};
+}
+
+std::unique_ptr<DynamicLibrary> OpenEngineModule(std::string_view file_name, std::string* error) {
+  for (const std::filesystem::path& folder : EngineModuleFolders()) {
+    const std::filesystem::path path = folder / file_name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    // Found: its own loading error (a library it needs is missing) is the one to report.
+    return DynamicLibrary::Open(path, error);
+  }
+  if (error != nullptr) *error = "not found in the engine's library folder";
+  return nullptr;
+}
 
 }  // namespace kv

@@ -80,9 +80,11 @@ void PlayCdTrack(Engine& e, int32_t track) {
     ScriptError(e, msg::kTitleCdPlayError, FormatMessage(msg::kMsgCdTrackOutOfRange, {std::to_string(track)}));
   }
   auto bytes = FindTrack(e, track);
-  std::unique_ptr<AudioStream> stream = bytes ? OpenMovieAudio(bytes, m.cd_loops) : nullptr;
+  std::string why;
+  std::unique_ptr<AudioStream> stream = bytes ? m.module.OpenMovieAudio(bytes, m.cd_loops, &why) : nullptr;
   if (stream == nullptr) {
-    e.platform.Warning("CD track " + std::to_string(track) + (bytes ? " cannot be decoded" : " has no file"));
+    const std::string reason = !bytes ? " has no file" : why.empty() ? " cannot be decoded" : ": " + why;
+    e.platform.Warning("CD track " + std::to_string(track) + reason);
     ObserveCd(e, track, "error");
     return;
   }

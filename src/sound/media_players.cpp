@@ -66,11 +66,13 @@ void PlayMidi(Engine& e, const std::string& name, bool loop) {
   std::vector<std::string> fonts =
       m.soundfont_path.empty() ? DefaultSoundFonts() : std::vector<std::string>{m.soundfont_path};
   MidiOpenResult result = MidiOpenResult::kOk;
-  auto stream = OpenMidiStream(bytes->bytes, loop, fonts, &result);
+  auto stream = m.module.OpenMidi(bytes->bytes, loop, fonts, &result);
   if (stream == nullptr) {
     if (result == MidiOpenResult::kNoSoundFont) {
       if (!m.soundfont_warned) e.platform.Warning("MIDI is silent: no General MIDI sound font could be loaded");
       m.soundfont_warned = true;
+    } else if (result == MidiOpenResult::kNoModule) {
+      e.platform.Warning("MIDI file " + name + " cannot be played: " + m.module.load_error());
     } else {
       e.platform.Warning("MIDI file " + name + " cannot be played (damaged or not a MIDI file)");
     }

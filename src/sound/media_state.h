@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/media_module.h"
 #include "sound/movie_decoder.h"
 
 namespace kv {
@@ -17,6 +18,9 @@ class SaveIo;
 constexpr int32_t kCdVolumeMax = 65535;
 
 struct MediaState {
+  // FFmpeg and FluidSynth, loaded when first needed.
+  MediaModule module;
+
   // --- MIDI ---
   std::string midi_name;  // the name given to the last MIDI start (saved with the game); empty: none
   bool midi_loops = false;

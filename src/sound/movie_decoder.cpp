@@ -13,17 +13,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "platform/platform.h"
-
 namespace kv {
-
-std::shared_ptr<const MediaBytes> MediaBytes::FromString(std::string data) {
-  auto owned = std::make_shared<const std::string>(std::move(data));
-  auto m = std::make_shared<MediaBytes>();
-  m->bytes = {reinterpret_cast<const uint8_t*>(owned->data()), owned->size()};
-  m->owner = owned;
-  return m;
-}
 
 namespace {
 
@@ -179,17 +169,57 @@ int64_t ScanLengthMs(const std::shared_ptr<const MediaBytes>& bytes, int video, 
 
 }  // namespace
 
-MovieVideo::MovieVideo() : shown_(av_frame_alloc()), next_(av_frame_alloc()) {}
+namespace {
 
-MovieVideo::~MovieVideo() {
+class FfmpegMovie final : public MovieVideo {
+ public:
+  FfmpegMovie();
+  ~FfmpegMovie() override;
+  FfmpegMovie(const FfmpegMovie&) = delete;
+  FfmpegMovie& operator=(const FfmpegMovie&) = delete;
+
+  static std::unique_ptr<MovieVideo> Open(std::shared_ptr<const MediaBytes> bytes, std::string* error);
+
+  bool has_video() const override { return has_video_; }
+  bool has_audio() const override { return has_audio_; }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  int64_t length_ms() const override { return length_ms_; }
+  bool AdvanceTo(int64_t t_ms) override;
+  bool Finished() const override { return finished_; }
+  void Rewind() override;
+  bool Scaled(int width, int height, std::vector<uint8_t>& out) override;
+
+ private:
+  bool DecodeNextFrame();
+
+  std::shared_ptr<const MediaBytes> bytes_;
+  std::unique_ptr<MovieDemuxer> demux_;
+  bool has_video_ = false;
+  bool has_audio_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  int64_t length_ms_ = 0;
+  int64_t current_pts_ms_ = -1;  // the picture shown; -1 none yet
+  int64_t next_pts_ms_ = -1;     // the picture decoded ahead of its time
+  bool have_next_ = false;
+  bool finished_ = false;
+  AVFrame* shown_ = nullptr;  // the current picture
+  AVFrame* next_ = nullptr;   // decoded ahead of its time
+  SwsContext* sws_ = nullptr;
+};
+
+FfmpegMovie::FfmpegMovie() : shown_(av_frame_alloc()), next_(av_frame_alloc()) {}
+
+FfmpegMovie::~FfmpegMovie() {
   sws_freeContext(sws_);
   av_frame_free(&shown_);
   av_frame_free(&next_);
 }
 
-std::unique_ptr<MovieVideo> MovieVideo::Open(std::shared_ptr<const MediaBytes> bytes, std::string* error) {
+std::unique_ptr<MovieVideo> FfmpegMovie::Open(std::shared_ptr<const MediaBytes> bytes, std::string* error) {
   av_log_set_level(AV_LOG_QUIET);  // the library's own messages; the engine reports failures itself
-  std::unique_ptr<MovieVideo> v(new MovieVideo());
+  auto v = std::make_unique<FfmpegMovie>();
   if (v->shown_ == nullptr || v->next_ == nullptr) return nullptr;
   v->bytes_ = bytes;
   MovieDemuxer probe;
@@ -217,7 +247,7 @@ std::unique_ptr<MovieVideo> MovieVideo::Open(std::shared_ptr<const MediaBytes> b
   return v;
 }
 
-bool MovieVideo::DecodeNextFrame() {
+bool FfmpegMovie::DecodeNextFrame() {
   if (!has_video_ || !demux_->NextFrame()) return false;
   AVFrame* f = demux_->frame;
   const int64_t ts = f->best_effort_timestamp;
@@ -232,7 +262,7 @@ bool MovieVideo::DecodeNextFrame() {
   return true;
 }
 
-bool MovieVideo::AdvanceTo(int64_t t_ms) {
+bool FfmpegMovie::AdvanceTo(int64_t t_ms) {
   bool changed = false;
   while (!finished_) {
     if (!have_next_ && !DecodeNextFrame()) {
@@ -250,7 +280,7 @@ bool MovieVideo::AdvanceTo(int64_t t_ms) {
   return changed;
 }
 
-void MovieVideo::Rewind() {
+void FfmpegMovie::Rewind() {
   demux_ = has_video_ ? OpenDemuxer(bytes_, AVMEDIA_TYPE_VIDEO) : nullptr;
   if (has_video_ && demux_ == nullptr) has_video_ = false;
   current_pts_ms_ = next_pts_ms_ = -1;
@@ -259,7 +289,7 @@ void MovieVideo::Rewind() {
   finished_ = !has_video_;
 }
 
-bool MovieVideo::Scaled(int width, int height, std::vector<uint8_t>& out) {
+bool FfmpegMovie::Scaled(int width, int height, std::vector<uint8_t>& out) {
   if (current_pts_ms_ < 0 || shown_->data[0] == nullptr || width <= 0 || height <= 0) return false;
   sws_ = sws_getCachedContext(sws_, shown_->width, shown_->height, static_cast<AVPixelFormat>(shown_->format), width,
                               height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -269,8 +299,6 @@ bool MovieVideo::Scaled(int width, int height, std::vector<uint8_t>& out) {
   int strides[4] = {width * 3, 0, 0, 0};
   return sws_scale(sws_, shown_->data, shown_->linesize, 0, shown_->height, planes, strides) > 0;
 }
-
-namespace {
 
 // The movie's sound through its own demuxer, resampled to the mix's format.
 class MovieAudio final : public AudioStream {
@@ -358,7 +386,11 @@ class MovieAudio final : public AudioStream {
 
 }  // namespace
 
-std::unique_ptr<AudioStream> OpenMovieAudio(std::shared_ptr<const MediaBytes> bytes, bool loop) {
+std::unique_ptr<MovieVideo> OpenFfmpegMovie(std::shared_ptr<const MediaBytes> bytes, std::string* error) {
+  return FfmpegMovie::Open(std::move(bytes), error);
+}
+
+std::unique_ptr<AudioStream> OpenFfmpegAudio(std::shared_ptr<const MediaBytes> bytes, bool loop) {
   auto a = std::make_unique<MovieAudio>(std::move(bytes), loop);
   if (!a->Open()) return nullptr;
   return a;

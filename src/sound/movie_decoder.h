@@ -11,10 +11,6 @@
 
 #include "sound/audio_stream.h"
 
-// FFmpeg's types, declared here so that its headers stay in the decoder's source file.
-struct AVFrame;
-struct SwsContext;
-
 namespace kv {
 
 // Read-only file bytes kept alive by whoever still reads them (a mapped file or a copy).
@@ -24,59 +20,38 @@ struct MediaBytes {
   static std::shared_ptr<const MediaBytes> FromString(std::string data);
 };
 
-struct MovieDemuxer;  // FFmpeg's contexts, kept out of this header
-
-// The pictures of a movie, scaled on request into a 24-bit top-down BGR picture.
+// The pictures of a movie, scaled on request into a 24-bit top-down BGR picture. Made by the
+// media module (media_module.h); everything here is inline so that the module and the engine
+// share no code but this shape.
 class MovieVideo {
  public:
-  ~MovieVideo();
-  MovieVideo(const MovieVideo&) = delete;
-  MovieVideo& operator=(const MovieVideo&) = delete;
+  virtual ~MovieVideo() = default;
 
-  // Null, with the reason in `error`, when the bytes are not a movie FFmpeg can open. A file
-  // with sound but no pictures opens too (it shows nothing).
-  static std::unique_ptr<MovieVideo> Open(std::shared_ptr<const MediaBytes> bytes, std::string* error);
-
-  bool has_video() const { return has_video_; }
-  bool has_audio() const { return has_audio_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
+  virtual bool has_video() const = 0;
+  virtual bool has_audio() const = 0;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
   // Where the movie ends, counted from its first frame or sample (ms).
-  int64_t length_ms() const { return length_ms_; }
+  virtual int64_t length_ms() const = 0;
 
   // Decodes up to the picture due at `t_ms` from the start. True when the picture to show
   // changed since the last call.
-  bool AdvanceTo(int64_t t_ms);
+  virtual bool AdvanceTo(int64_t t_ms) = 0;
   // True once every picture has been decoded (the last one stays current).
-  bool Finished() const { return finished_; }
+  virtual bool Finished() const = 0;
   // Back to the first picture.
-  void Rewind();
+  virtual void Rewind() = 0;
 
   // The current picture scaled to width x height, 3 bytes a pixel, rows top-down without
   // padding. False when there is no picture yet.
-  bool Scaled(int width, int height, std::vector<uint8_t>& out);
-
- private:
-  MovieVideo();
-  bool DecodeNextFrame();
-
-  std::shared_ptr<const MediaBytes> bytes_;
-  std::unique_ptr<MovieDemuxer> demux_;
-  bool has_video_ = false;
-  bool has_audio_ = false;
-  int width_ = 0;
-  int height_ = 0;
-  int64_t length_ms_ = 0;
-  int64_t current_pts_ms_ = -1;  // the picture shown; -1 none yet
-  int64_t next_pts_ms_ = -1;     // the picture decoded ahead of its time
-  bool have_next_ = false;
-  bool finished_ = false;
-  ::AVFrame* shown_ = nullptr;  // the current picture
-  ::AVFrame* next_ = nullptr;   // decoded ahead of its time
-  ::SwsContext* sws_ = nullptr;
+  virtual bool Scaled(int width, int height, std::vector<uint8_t>& out) = 0;
 };
 
+// Null, with the reason in `error`, when the bytes are not a movie FFmpeg can open. A file with
+// sound but no pictures opens too (it shows nothing).
+std::unique_ptr<MovieVideo> OpenFfmpegMovie(std::shared_ptr<const MediaBytes> bytes, std::string* error);
+
 // The sound of a movie at 44,100 Hz stereo; null when the file has none it can decode.
-std::unique_ptr<AudioStream> OpenMovieAudio(std::shared_ptr<const MediaBytes> bytes, bool loop);
+std::unique_ptr<AudioStream> OpenFfmpegAudio(std::shared_ptr<const MediaBytes> bytes, bool loop);
 
 }  // namespace kv

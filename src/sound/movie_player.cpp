@@ -133,7 +133,7 @@ MovieStart StartMovie(Engine& e, const MovieRequest& request) {
   auto bytes = OpenMediaFile(e, request.file);
   if (bytes == nullptr) return MovieStart::kMissing;
   std::string error;
-  auto video = MovieVideo::Open(bytes, &error);
+  auto video = e.media->module.OpenMovie(bytes, &error);
   if (video == nullptr) {
     e.platform.Warning("movie " + request.file + ": " + error);
     return MovieStart::kCannotPlay;
@@ -159,7 +159,8 @@ MovieStart StartMovie(Engine& e, const MovieRequest& request) {
   }
   if (m.movie->has_audio()) {
     EnsureSoundDevice(e);
-    e.sound->mixer.SetPlayer(PlayerSlot::kMovie, OpenMovieAudio(bytes, request.loop), MovieSoundGain(e));
+    e.sound->mixer.SetPlayer(PlayerSlot::kMovie, e.media->module.OpenMovieAudio(bytes, request.loop),
+                             MovieSoundGain(e));
   }
   m.movie_start_ms = e.platform.NowMs();
   ObserveMovie(e, m.movie_file, "play");

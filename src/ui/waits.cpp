@@ -201,6 +201,7 @@ void ClickWait(Engine& e, WaitCursorKind kind, int pen_x, int pen_y) {
     o.ask = kind == WaitCursorKind::kPage ? PlayerWaitKind::kPage : PlayerWaitKind::kClick;
     o.what = WaitName(kind);
     o.flush_on_long_wait = true;
+    o.sleep_until_due = true;
     RunModal(e, o, pass);
     interrupted = pass.interrupted();
   }

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "graphics/compositor.h"
 #include "host/main_menu.h"
+#include "sound/media_module.h"
 #include "sound/media_players.h"
 #include "sound/media_state.h"
 #include "sound/midi_stream.h"
@@ -327,6 +329,49 @@ TEST(Midi, DamagedFilesAndAMissingSoundFontAreSilentWithAWarning) {
 
   EXPECT_EQ(Utf8(RunScript("*define\ngame\n*start\nplay \"none.mid\"\nend\n").message),
             u8"ファイルnone.midを開けません。");
+}
+
+TEST(MediaModule, LoadsOnFirstUseAndAMissingOneFailsWithItsReason) {
+  const std::string song = Midi();
+  const std::string cut = song.substr(0, song.size() - 5);
+  auto span_of = [](const std::string& s) {
+    return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  };
+
+  ReaderHarness r;
+  EXPECT_FALSE(r.engine.media->module.loaded()) << "nothing is loaded before a song needs it";
+  r.folder.Put("song.mid", song);
+  PlayMidi(r.engine, "song.mid", false);
+  EXPECT_TRUE(r.engine.media->module.loaded());
+
+  MediaModule missing("kestrovan_missing.so");
+  MidiOpenResult result = MidiOpenResult::kOk;
+  EXPECT_EQ(missing.OpenMidi(span_of(cut), false, DefaultSoundFonts(), &result), nullptr);
+  EXPECT_EQ(result, MidiOpenResult::kBadFile) << "a damaged file is refused before the module is looked for";
+  EXPECT_FALSE(missing.loaded());
+  EXPECT_EQ(missing.OpenMidi(span_of(song), false, DefaultSoundFonts(), &result), nullptr);
+  EXPECT_EQ(result, MidiOpenResult::kNoModule);
+  std::string error;
+  EXPECT_EQ(missing.OpenMovie(MediaBytes::FromString(GreyMovie()), &error), nullptr);
+  EXPECT_NE(error.find("kestrovan_missing.so cannot be loaded"), std::string::npos) << error;
+  error.clear();
+  EXPECT_EQ(missing.OpenMovieAudio(MediaBytes::FromString(GreyMovie()), false, &error), nullptr);
+  EXPECT_EQ(error, missing.load_error());
+
+  // The engine without its module: the song is silent, with the reason in the warning.
+  ReaderHarness without;
+  std::destroy_at(&without.engine.media->module);
+  std::construct_at(&without.engine.media->module, "kestrovan_missing.so");
+  without.folder.Put("song.mid", song);
+  PlayMidi(without.engine, "song.mid", false);
+  EXPECT_FALSE(without.engine.sound->mixer.IsPlayerActive(PlayerSlot::kMidi));
+  std::string warning;
+  for (const ObservedEvent& ev : without.platform.events()) {
+    for (const EventField& f : ev.fields) {
+      if (ev.name == "warning" && f.key == "text") warning = std::get<std::string>(f.value);
+    }
+  }
+  EXPECT_NE(warning.find("kestrovan_missing.so cannot be loaded"), std::string::npos) << warning;
 }
 
 // A disc of tracks 2 and 3 (track 1 would be the game's data), as loose files in either case.

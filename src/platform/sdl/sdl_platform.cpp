@@ -139,15 +139,12 @@ void SdlPlatform::CreateMainWindow(int width, int height) {
       SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height + Strip(), SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) return;
   menu_.SetWindowWidth(width);
-  // No vsync: a present would otherwise block for a frame in every wait.
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  CreateRenderer();
   if (renderer_ == nullptr) return;
   // Full screen scales by odd factors (2.25, 1.6): smoothing looks better than uneven pixels.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width, height);
-  staging_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
-  texture_stale_ = true;
+  CreateFrameTexture();
+  ReadRefreshRate();
   SDL_StartTextInput();
   x11_fd_ = X11ConnectionFd(window_);
 }
@@ -157,12 +154,53 @@ void SdlPlatform::ResizeClientArea(int width, int height) {
   width_ = width;
   height_ = height;
   FitWindow();
-  if (renderer_ != nullptr) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (renderer_ != nullptr) CreateFrameTexture();
+}
+
+void SdlPlatform::CreateRenderer() {
+  // No vsync: a present would otherwise block for a frame in every wait. Transitions are paced
+  // to the display's rate by PaceNextFrame instead.
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  SDL_RendererInfo info{};
+  if (renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+      std::string_view(info.name).starts_with("opengl")) {
+    // The GL renderer made its context current; a CPU rasteriser behind it only adds copies.
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
+    if (name != nullptr && IsSoftwareRasteriser(reinterpret_cast<const char*>(name))) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (renderer_ != nullptr) return;
+    }
   }
-  staging_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
-  texture_stale_ = true;
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+}
+
+void SdlPlatform::CreateFrameTexture() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  // Blue, green, red and a spare byte per pixel is what renderers keep natively, so an upload
+  // is a plain copy; the renderer's own preference between the two such formats wins.
+  uint32_t format = SDL_PIXELFORMAT_ARGB8888;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    for (uint32_t i = 0; i < info.num_texture_formats; ++i) {
+      if (info.texture_formats[i] == SDL_PIXELFORMAT_ARGB8888 || info.texture_formats[i] == SDL_PIXELFORMAT_RGB888) {
+        format = info.texture_formats[i];
+        break;
+      }
+    }
+  }
+  texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+  if (texture_ != nullptr) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  staging_.Resize(width_, height_);
+}
+
+void SdlPlatform::ReadRefreshRate() {
+  SDL_DisplayMode mode{};
+  const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+  refresh_us_ = RefreshPeriodUs(SDL_GetCurrentDisplayMode(std::max(display, 0), &mode) == 0 ? mode.refresh_rate : 0);
 }
 
 void SdlPlatform::SetWindowTitle(std::string_view title_sjis) {
@@ -190,6 +228,7 @@ bool SdlPlatform::SetFullScreen(bool on) {
   } else {
     FitWindow();
   }
+  ReadRefreshRate();
   Redraw();
   return true;
 }
@@ -228,24 +267,30 @@ void SdlPlatform::DestroyMainWindow() {
 
 void SdlPlatform::Present(const FrameView& frame) {
   if (frame.width != width_ || frame.height != height_) return;
-  const size_t row = static_cast<size_t>(width_) * 3;
-  const FrameRect all{0, 0, width_ - 1, height_ - 1};
-  // Only the changed parts are copied; the window is redrawn once for all of them.
-  for (const FrameRect& part : frame.changed.empty() ? std::span<const FrameRect>(&all, 1) : frame.changed) {
-    const int left = std::max(part.left, 0), top = std::max(part.top, 0);
-    const int right = std::min(part.right, width_ - 1), bottom = std::min(part.bottom, height_ - 1);
-    for (int line = top; line <= bottom && left <= right; ++line) {  // bottom-up rows to top-down
-      std::memcpy(staging_.data() + row * static_cast<size_t>(line) + static_cast<size_t>(left) * 3,
-                  frame.pixels + static_cast<size_t>(frame.stride) * static_cast<size_t>(height_ - 1 - line) +
-                      static_cast<size_t>(left) * 3,
-                  static_cast<size_t>(right - left + 1) * 3);
-    }
+  if (paced_next_) {
+    // Its slot has come (PaceNextFrame): shown at once.
+    paced_next_ = false;
+    staging_.Take(frame);
+    Redraw();
+    last_paced_counter_ = SDL_GetPerformanceCounter();
+    return;
   }
-  texture_stale_ = true;
+  staging_.Take(frame);
   if (SDL_GetTicks() - last_redraw_ms_ >= kFrameMs) {
     Redraw();
   } else {
     redraw_pending_ = true;
+  }
+}
+
+void SdlPlatform::PaceNextFrame() {
+  paced_next_ = renderer_ != nullptr;
+  const uint64_t per_us = std::max<uint64_t>(SDL_GetPerformanceFrequency() / 1000000, 1);
+  for (;;) {
+    const auto since_us = static_cast<int64_t>((SDL_GetPerformanceCounter() - last_paced_counter_) / per_us);
+    const int64_t left_us = refresh_us_ - since_us;
+    if (left_us <= 0 || last_paced_counter_ == 0) return;
+    SleepMs(static_cast<uint32_t>((left_us + 999) / 1000));
   }
 }
 
@@ -258,8 +303,13 @@ void SdlPlatform::Redraw() {
   last_redraw_ms_ = SDL_GetTicks();
   redraw_pending_ = false;
   if (renderer_ == nullptr || texture_ == nullptr) return;
-  if (texture_stale_) SDL_UpdateTexture(texture_, nullptr, staging_.data(), width_ * 3);
-  texture_stale_ = false;
+  if (staging_.dirty()) {
+    // Only the union of what changed since the last upload crosses to the renderer.
+    const FrameRect& d = staging_.dirty_rect();
+    const SDL_Rect rect{d.left, d.top, d.right - d.left + 1, d.bottom - d.top + 1};
+    SDL_UpdateTexture(texture_, &rect, staging_.pixels() + static_cast<size_t>(d.top) * width_ + d.left, width_ * 4);
+    staging_.ClearDirty();
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   const MenuRect v = Viewport();
@@ -474,6 +524,14 @@ void SdlPlatform::AnimateCursor() {
   }
   if (now - cursor_step_start_ms_ > 1000) cursor_step_start_ms_ = now;  // long stall: start afresh
   if (changed) UpdateCursor(true);
+}
+
+int SdlPlatform::CursorStepDueMs() const {
+  if (!cursor_image_.animated() || !cursor_shown_) return -1;
+  const uint32_t since = SDL_GetTicks() - cursor_step_start_ms_;
+  const uint32_t duration = cursor_image_.steps[cursor_step_].duration_ms;
+  if (duration == 0) return -1;  // steps without a length move only with the next event
+  return since >= duration ? 0 : static_cast<int>(duration - since);
 }
 
 // --- input ---
@@ -709,7 +767,8 @@ uint32_t SdlPlatform::NowMs() { return SDL_GetTicks(); }
 
 // Sleeps until input comes or the time is up, so that input ends the sleep at once and an idle
 // wait costs next to nothing. Events that were already waiting do not cut it short (a caller
-// that sleeps without polling would otherwise spin).
+// that sleeps without polling would otherwise spin). A stop signal ends it: the engine acts on
+// it when the sleep returns.
 void SdlPlatform::SleepMs(uint32_t ms) {
   const uint32_t start = SDL_GetTicks();
   // Whatever Xlib or SDL hold already is taken first: a wait on the connection alone would not
@@ -720,16 +779,21 @@ void SdlPlatform::SleepMs(uint32_t ms) {
   for (;;) {
     FlushRedraw();
     const uint32_t elapsed = SDL_GetTicks() - start;
-    if (elapsed >= ms) return;
+    if (elapsed >= ms || StopSignal() != 0) return;
     int left = static_cast<int>(ms - elapsed);
-    // Wake for a frame that is held back, so that it shows on time.
+    // Wake for a frame that is held back, so that it shows on time, and for the cursor's step.
     if (redraw_pending_) {
       left = std::clamp(static_cast<int>(last_redraw_ms_ + kFrameMs - SDL_GetTicks()), 0, left);
     }
+    const int cursor_due = CursorStepDueMs();
+    if (cursor_due >= 0) left = std::min(left, cursor_due);
+    // The debug window redraws its trace a little after it changes.
+    if (debug_window_) left = std::min(left, 30);
     const bool woken = x11_fd_ >= 0 ? WaitReadable(x11_fd_, left) : SDL_WaitEventTimeout(nullptr, left) != 0;
     if (!woken) {
       // Nothing came: the queues are as empty as the pump above left them.
       queue_drained_ = true;
+      AnimateCursor();
       continue;
     }
     queue_drained_ = false;

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "platform/cursor_image.h"
+#include "platform/display_pacing.h"
 #include "platform/platform.h"
 #include "platform/process_helpers.h"
+#include "platform/sdl/frame_upload.h"
 #include "platform/sdl/menu_bar.h"
 #include "platform/sdl/menu_font.h"
 #include "platform/sdl/panel.h"
@@ -30,7 +32,7 @@ namespace kv {
 
 class SdlAudio;
 
-class SdlPlatform final : public Platform {
+class SdlPlatform final : public Platform, public DisplayPacing {
  public:
   SdlPlatform();
   ~SdlPlatform() override;
@@ -47,6 +49,7 @@ class SdlPlatform final : public Platform {
   bool SetFullScreen(bool on) override;
   void DestroyMainWindow() override;
   void Present(const FrameView& frame) override;
+  void PaceNextFrame() override;
   int DisplayBitsPerPixel() override;
 
   void SetMenuBar(const std::vector<MenuItem>& bar) override;
@@ -124,6 +127,13 @@ class SdlPlatform final : public Platform {
   // Shows the custom cursor over the game area and the arrow over the menu.
   void UpdateCursor(bool over_game);
   void AnimateCursor();
+  // Milliseconds until the animated cursor's next step is due (-1: none).
+  int CursorStepDueMs() const;
+  // Makes the renderer and the frame's texture: the GL renderer unless its driver draws on the
+  // CPU anyway, then SDL's software renderer.
+  void CreateRenderer();
+  void CreateFrameTexture();
+  void ReadRefreshRate();
 
   bool ok_ = false;
   std::string error_;
@@ -133,7 +143,7 @@ class SdlPlatform final : public Platform {
   SDL_Texture* texture_ = nullptr;
   int width_ = 0;
   int height_ = 0;
-  std::vector<uint8_t> staging_;  // the last frame, top row first
+  FrameStaging staging_;  // the last frame as the texture takes it, and what it lacks yet
   std::deque<InputEvent> pending_;
   bool fullscreen_ = false;
   bool menu_attached_ = true;
@@ -147,7 +157,9 @@ class SdlPlatform final : public Platform {
   static constexpr uint32_t kFrameMs = 15;
   uint32_t last_redraw_ms_ = 0;
   bool redraw_pending_ = false;
-  bool texture_stale_ = true;                   // staging_ holds pixels the texture does not have yet
+  int64_t refresh_us_ = 16667;                  // the display's refresh period
+  uint64_t last_paced_counter_ = 0;             // when the last frame of a transition was shown
+  bool paced_next_ = false;                     // the next Present is a transition frame whose slot has come
   bool queue_drained_ = false;                  // the last sleep ended on a timeout, SDL's queue empty
   bool swallow_text_ = false;                   // the key that typed it went to the menu
   bool f10_opens_menu_ = true;                  // off while the game takes the function keys
