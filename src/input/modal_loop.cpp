@@ -5,12 +5,10 @@
 #include <limits>
 #include <string>
 
-#include "graphics/animation.h"
 #include "host/engine.h"
 #include "input/message_pump.h"
 #include "persist/global_files.h"
 #include "platform/display_pacing.h"
-#include "plugin/layer_timers.h"
 #include "script/labels.h"
 #include "script/script_error.h"
 
@@ -20,34 +18,12 @@ namespace {
 
 constexpr uint32_t kFlushAfterMs = 1000;
 
-// Milliseconds until the engine has work due that no input brings: an animation cell, the wait
-// cursor's next cell, a layer's timer, the window timer while something sounds (UINT32_MAX:
-// nothing until input comes).
-uint32_t MsUntilEngineWork(Engine& e) {
-  const uint32_t now = e.platform.NowMs();
-  uint64_t due = std::numeric_limits<uint32_t>::max();
-  auto take = [&](int64_t ms) {
-    if (ms >= 0) due = std::min<uint64_t>(due, static_cast<uint64_t>(ms));
-  };
-  take(MsUntilAnimationStep(e, now));
-  const WaitState& w = e.waits;
-  if (w.cursor_kind == 1 || w.cursor_kind == 2) {
-    take(MsUntilNextCell(w.cursors[static_cast<size_t>(w.cursor_kind - 1)].image, now));
-  }
-  due = std::min(due, MsUntilLayerTick(e));
-  if (e.host.timer_running && WindowTimerHasWork(e)) {
-    const uint32_t since = now - e.host.last_timer_tick_ms;
-    take(since >= kWindowTimerMs ? 0 : kWindowTimerMs - since);
-  }
-  return static_cast<uint32_t>(due);
-}
-
 // How long a pass of a wait left to the player sleeps: until the engine's next piece of work
 // (no shorter than the wait's usual pause), and at most a second, a bound for anything due that
 // nobody announced.
 uint32_t IdleSleepMs(Engine& e, const ModalOptions& o, uint32_t elapsed, const LongWaitFlush& flush) {
   constexpr uint32_t kLongestIdleMs = 1000;
-  uint32_t ms = std::min(MsUntilEngineWork(e), kLongestIdleMs);
+  uint32_t ms = std::min(o.work_due_ms(e), kLongestIdleMs);
   if (o.flush_on_long_wait) ms = std::min(ms, flush.MsUntilDue(elapsed));
   return std::max(ms, o.pause_ms);
 }
@@ -84,7 +60,7 @@ class FunctionWait : public ModalWait {
 void RunModal(Engine& e, const ModalOptions& o, ModalWait& wait) {
   const bool asks = o.ask.has_value() || o.button_hint != nullptr;
   const uint32_t start = o.start_ms.value_or(e.platform.NowMs());
-  const bool sleep_until_due = o.sleep_until_due && DisplayPacingOf(e.platform) != nullptr;
+  const bool sleep_until_due = o.work_due_ms != nullptr && DisplayPacingOf(e.platform) != nullptr;
   LongWaitFlush flush;
   bool idle = false;  // the last pass found no input and left the wait to the player
   for (;;) {

@@ -54,9 +54,10 @@ struct ModalOptions {
   // cannot stall (a movie plays on without its player), and the verdict is ignored.
   std::string_view what;
   bool flush_on_long_wait = false;  // write the global files once after a second of waiting
-  // A pass that found no input and left the wait to the player sleeps until input comes or the
-  // engine has work due, instead of for pause_ms (on a platform whose sleep ends with input).
-  bool sleep_until_due = false;
+  // When set, a pass that found no input and left the wait to the player sleeps until input
+  // comes or the milliseconds this gives have passed (the engine's next piece of work), instead
+  // of for pause_ms; only on a platform whose sleep ends with input (DisplayPacing).
+  uint32_t (*work_due_ms)(Engine& e) = nullptr;
   std::optional<uint32_t> start_ms;  // elapsed time counts from here (default: when the loop starts)
 };
 

@@ -13,6 +13,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/platform.h"
+
 namespace kv {
 
 namespace {

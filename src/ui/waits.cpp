@@ -2,6 +2,7 @@
 #include "ui/waits.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "common/messages.h"
@@ -173,6 +174,28 @@ class ClickWaitPass : public ModalWait {
 
 }  // namespace
 
+// Milliseconds until the engine has work due that no input brings: an animation cell, the wait
+// cursor's next cell, a layer's timer, the window timer while something sounds (UINT32_MAX:
+// nothing until input comes).
+uint32_t MsUntilWaitWork(Engine& e) {
+  const uint32_t now = e.platform.NowMs();
+  uint64_t due = std::numeric_limits<uint32_t>::max();
+  auto take = [&](int64_t ms) {
+    if (ms >= 0) due = std::min<uint64_t>(due, static_cast<uint64_t>(ms));
+  };
+  take(MsUntilAnimationStep(e, now));
+  const WaitState& w = e.waits;
+  if (w.cursor_kind == 1 || w.cursor_kind == 2) {
+    take(MsUntilNextCell(w.cursors[static_cast<size_t>(w.cursor_kind - 1)].image, now));
+  }
+  due = std::min(due, MsUntilLayerTick(e));
+  if (e.host.timer_running && WindowTimerHasWork(e)) {
+    const uint32_t since = now - e.host.last_timer_tick_ms;
+    take(since >= kWindowTimerMs ? 0 : kWindowTimerMs - since);
+  }
+  return static_cast<uint32_t>(due);
+}
+
 void ClickWait(Engine& e, WaitCursorKind kind, int pen_x, int pen_y) {
   WaitState& w = e.waits;
   InputState& in = e.input;
@@ -201,7 +224,7 @@ void ClickWait(Engine& e, WaitCursorKind kind, int pen_x, int pen_y) {
     o.ask = kind == WaitCursorKind::kPage ? PlayerWaitKind::kPage : PlayerWaitKind::kClick;
     o.what = WaitName(kind);
     o.flush_on_long_wait = true;
-    o.sleep_until_due = true;
+    o.work_due_ms = MsUntilWaitWork;
     RunModal(e, o, pass);
     interrupted = pass.interrupted();
   }

@@ -16,6 +16,11 @@ enum class WaitCursorKind { kNone = 0, kClick = 1, kPage = 2 };
 // WaitInterrupted() before going on.
 void ClickWait(Engine& e, WaitCursorKind cursor, int pen_x = 0, int pen_y = 0);
 
+// Milliseconds until a wait for the player has work due that no input brings: an animation
+// cell, the wait cursor's next cell, a layer's timer, the window timer while something sounds
+// (UINT32_MAX: nothing until input comes). A click wait in a window sleeps that long.
+uint32_t MsUntilWaitWork(Engine& e);
+
 // True when the last click wait ended because the script must not go on where it was: a
 // right-click routine was entered, a reset is pending or requested, a game was loaded, or the
 // window is closing.

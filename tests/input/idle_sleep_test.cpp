@@ -10,6 +10,7 @@
 #include "input/modal_loop.h"
 #include "platform/display_pacing.h"
 #include "platform/file_system.h"
+#include "ui/waits.h"
 
 namespace kv::testing {
 namespace {
@@ -112,7 +113,7 @@ TEST(IdleSleep, SleepsUntilTheNextCellOrTheFilesAreDueAndOnlyWhereInputWakes) {
     }
     ModalOptions o;
     o.pause_ms = 5;
-    o.sleep_until_due = true;
+    o.work_due_ms = MsUntilWaitWork;
     o.flush_on_long_wait = c.flush;
     PlayerWait wait(e, static_cast<int>(c.sleeps.size()));
     RunModal(e, o, wait);

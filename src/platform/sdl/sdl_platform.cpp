@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "common/charset.h"
 #include "platform/sdl/sdl_audio.h"
@@ -157,25 +158,45 @@ void SdlPlatform::ResizeClientArea(int width, int height) {
   if (renderer_ != nullptr) CreateFrameTexture();
 }
 
+namespace {
+
+// Whether the machine has a GPU the GL driver could use (a DRM render node, or NVIDIA's own
+// driver). Without one, GL can only be a CPU rasteriser, and starting it costs a JIT compile.
+bool MayHaveGpu() {
+  std::error_code ec;
+  if (std::filesystem::exists("/dev/nvidiactl", ec)) return true;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void SdlPlatform::CreateRenderer() {
   // No vsync: a present would otherwise block for a frame in every wait. Transitions are paced
   // to the display's rate by PaceNextFrame instead.
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  SDL_RendererInfo info{};
-  if (renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
-      std::string_view(info.name).starts_with("opengl")) {
-    // The GL renderer made its context current; a CPU rasteriser behind it only adds copies.
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    const unsigned char* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
-    if (name != nullptr && IsSoftwareRasteriser(reinterpret_cast<const char*>(name))) {
-      SDL_DestroyRenderer(renderer_);
-      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-      if (renderer_ != nullptr) return;
+  if (MayHaveGpu()) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    SDL_RendererInfo info{};
+    if (renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+        std::string_view(info.name).starts_with("opengl")) {
+      // The GL renderer made its context current; a CPU rasteriser behind it only adds copies.
+      using GetString = const unsigned char* (*)(unsigned int);
+      auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+      constexpr unsigned int kGlRenderer = 0x1F01;
+      const unsigned char* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
+      if (name != nullptr && IsSoftwareRasteriser(reinterpret_cast<const char*>(name))) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+      }
     }
+    if (renderer_ != nullptr) return;
   }
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  // SDL's software renderer, straight onto the window system's own framebuffer: SDL would
+  // otherwise put a GL texture under it, and GL is the CPU rasteriser again.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
 }
 
 void SdlPlatform::CreateFrameTexture() {
