@@ -39,8 +39,20 @@ std::unique_ptr<DynamicLibrary> OpenEngineModule(std::string_view file_name, std
     const std::filesystem::path path = folder / file_name;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) continue;
-    // Found: its own loading error (a library it needs is missing) is the one to report.
-    return DynamicLibrary::Open(path, error);
+    // Found: its own loading error (a library it needs is missing) is the one to report. The
+    // module stays mapped until the process ends (RTLD_NODELETE): what it made, such as a
+    // stream still in the mix, may outlive the engine's handle on it.
+    void* pinned = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (pinned == nullptr) {
+      if (error != nullptr) {
+        const char* why = dlerror();
+        *error = why != nullptr ? why : "cannot be loaded";
+      }
+      return nullptr;
+    }
+    std::unique_ptr<DynamicLibrary> library = DynamicLibrary::Open(path, error);
+    dlclose(pinned);
+    return library;
   }
   if (error != nullptr) *error = "not found in the engine's library folder";
   return nullptr;

@@ -18,7 +18,8 @@ namespace kv {
 std::vector<std::filesystem::path> EngineModuleFolders();
 
 // Loads the module `file_name` from the first of EngineModuleFolders() that has it; null, with
-// the reason in `error`, when none has it or it cannot be loaded.
+// the reason in `error`, when none has it or it cannot be loaded. A loaded module is never
+// unloaded, so objects it made may outlive the handle.
 std::unique_ptr<DynamicLibrary> OpenEngineModule(std::string_view file_name, std::string* error);
 
 }  // namespace kv
