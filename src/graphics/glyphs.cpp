@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/blend_kernels.h"
 #include "graphics/pixel_ops.h"
 
 namespace kv {
@@ -328,14 +329,7 @@ void TintRectangle(SpriteImage& image, const Rect& area, uint32_t rgb) {
   if (!image.HasBitmap() || image.bitmap.bit_count != 24) return;
   Rect r = Intersect(area, ScreenRect(image));
   if (r.Empty()) return;
-  const auto& mul = MulTable::Get().v;
-  const uint8_t* mb = mul[rgb & 0xFF];
-  const uint8_t* mg = mul[(rgb >> 8) & 0xFF];
-  const uint8_t* mr = mul[(rgb >> 16) & 0xFF];
-  for (int y = r.top; y <= r.bottom; ++y) {
-    uint8_t* p = Pixel(image, r.left, y);
-    for (int x = r.left; x <= r.right; ++x, p += 3) p[0] = mb[p[0]], p[1] = mg[p[1]], p[2] = mr[p[2]];
-  }
+  for (int y = r.top; y <= r.bottom; ++y) blend::TintRow(Pixel(image, r.left, y), r.right - r.left + 1, rgb);
 }
 
 }  // namespace kv

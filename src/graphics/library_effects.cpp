@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/blend_kernels.h"
 #include "graphics/pixel_ops.h"
 
 namespace kv::fx {
@@ -166,8 +167,53 @@ void LibraryEffect::Cascade(const SpriteImage& old, const SpriteImage& next, Spr
   }
 }
 
+namespace {
+
+// The whirl's turn at each whole pixel of distance from the centre (16.16 fixed point).
+struct Turns {
+  std::vector<int32_t> cos_v, sin_v;
+};
+
+// Where one line of a whirl frame samples a picture: the byte offset of the source pixel for
+// `count` pixels whose distances from the centre are `distance`, starting dx2 half pixels
+// right of the centre on a line dy2 half pixels below it. The loop has no branches, so that
+// it vectorises; the AVX2 copy gathers the turns.
+struct SampleGeometry {
+  int64_t cx2, cy2;  // the centre in half pixels
+  int32_t left, top, right, bottom;
+  int64_t last_row, stride;
+};
+
+__attribute__((target_clones("avx2", "default"))) void SampleOffsets(const SampleGeometry& g, const Turns& turns,
+                                                                     const uint16_t* distance, int count, int64_t dx2,
+                                                                     int64_t dy2, int32_t* out) {
+  const int32_t* cos_v = turns.cos_v.data();
+  const int32_t* sin_v = turns.sin_v.data();
+  for (int k = 0; k < count; ++k) {
+    const int64_t c = cos_v[distance[k]], s = sin_v[distance[k]];
+    const int64_t x2 = g.cx2 + (((dx2 + 2 * k) * c - dy2 * s) >> 16);
+    const int64_t y2 = g.cy2 + (((dx2 + 2 * k) * s + dy2 * c) >> 16);
+    const int64_t x = std::clamp<int64_t>((x2 + 1) >> 1, g.left, g.right);
+    const int64_t y = std::clamp<int64_t>((y2 + 1) >> 1, g.top, g.bottom);
+    out[k] = static_cast<int32_t>((g.last_row - y) * g.stride + x * 3);
+  }
+}
+
+// Copies the pixels at `offsets` of `bits` to `to`, three bytes each. Four-byte copies are
+// cheaper; the fourth byte lands where the next pixel goes, and `to` has one byte to spare.
+void Gather(const uint8_t* bits, size_t size, const int32_t* offsets, int count, uint8_t* to) {
+  for (int k = 0; k < count; ++k, to += 3) {
+    const size_t at = static_cast<size_t>(offsets[k]);
+    std::memcpy(to, bits + at, at + 4 <= size ? 4 : 3);
+  }
+}
+
+}  // namespace
+
 // The old picture twists around the centre, more the nearer the centre, and melts into the new
-// one, which untwists into place.
+// one, which untwists into place. The frame is made in tiles, so that the rotated reads of both
+// pictures stay within a small part of them, and a line of a tile at a time: offsets, gathers,
+// then one vector blend.
 void LibraryEffect::Whirl(const SpriteImage& old, const SpriteImage& next, SpriteImage& out, int progress) const {
   const Rect& r = area_;
   const double p = static_cast<double>(progress) / kProgressOne;
@@ -175,43 +221,53 @@ void LibraryEffect::Whirl(const SpriteImage& old, const SpriteImage& next, Sprit
   const int w = Width(r), h = Height(r);
   const double radius = std::hypot(w / 2.0, h / 2.0) + 1.0;
   const int weight = static_cast<int>(p * p * (3 - 2 * p) * 255);
-  const auto& table = MulTable::Get().v;
-  const uint8_t* mul_new = table[weight];
-  const uint8_t* mul_old = table[255 - weight];
-  // The turn depends on the distance only: a sine and cosine (16.16 fixed point) per whole pixel
-  // of distance, for the old picture turning away and the new one turning into place.
+  // The turn depends on the distance only: a sine and cosine per whole pixel of distance, for
+  // the old picture turning away and the new one turning into place.
   const int steps = static_cast<int>(radius) + 2;
-  std::vector<int32_t> turns(static_cast<size_t>(steps) * 4);
+  Turns turn_old, turn_new;
+  for (Turns* t : {&turn_old, &turn_new}) {
+    t->cos_v.resize(static_cast<size_t>(steps));
+    t->sin_v.resize(static_cast<size_t>(steps));
+  }
   for (int d = 0; d < steps; ++d) {
     const double f = std::max(0.0, 1.0 - d / radius);
     const double a_old = p * twist * f * f, a_new = -(1.0 - p) * twist * f * f;
-    int32_t* t = &turns[static_cast<size_t>(d) * 4];
-    t[0] = static_cast<int32_t>(std::lround(std::cos(a_old) * 65536));
-    t[1] = static_cast<int32_t>(std::lround(std::sin(a_old) * 65536));
-    t[2] = static_cast<int32_t>(std::lround(std::cos(a_new) * 65536));
-    t[3] = static_cast<int32_t>(std::lround(std::sin(a_new) * 65536));
+    turn_old.cos_v[static_cast<size_t>(d)] = static_cast<int32_t>(std::lround(std::cos(a_old) * 65536));
+    turn_old.sin_v[static_cast<size_t>(d)] = static_cast<int32_t>(std::lround(std::sin(a_old) * 65536));
+    turn_new.cos_v[static_cast<size_t>(d)] = static_cast<int32_t>(std::lround(std::cos(a_new) * 65536));
+    turn_new.sin_v[static_cast<size_t>(d)] = static_cast<int32_t>(std::lround(std::sin(a_new) * 65536));
   }
   // Coordinates relative to the centre in half pixels, so that even sizes turn about the middle.
-  const int64_t cx2 = r.left + r.right, cy2 = r.top + r.bottom;
-  auto sample = [&](const SpriteImage& image, int64_t dx2, int64_t dy2, int32_t c, int32_t s) {
-    const int64_t x2 = cx2 + ((dx2 * c - dy2 * s) >> 16), y2 = cy2 + ((dx2 * s + dy2 * c) >> 16);
-    const int x = std::clamp(static_cast<int>((x2 + 1) >> 1), r.left, r.right);
-    const int y = std::clamp(static_cast<int>((y2 + 1) >> 1), r.top, r.bottom);
-    return PixelAt(image, x, y);
+  auto geometry = [&r](const SpriteImage& image) {
+    return SampleGeometry{r.left + r.right,   r.top + r.bottom,   r.left, r.top, r.right, r.bottom,
+                          image.Height() - 1, image.bitmap.stride};
   };
-  for (int y = r.top; y <= r.bottom; ++y) {
-    uint8_t* row = out.bitmap.Row(y);
-    const int64_t dy2 = 2 * int64_t{y} - cy2;
-    const uint16_t* distance = &per_pixel_[static_cast<size_t>(y - r.top) * static_cast<size_t>(w)];
-    for (int x = r.left; x <= r.right; ++x) {
-      const int64_t dx2 = 2 * int64_t{x} - cx2;
-      const int32_t* t = &turns[static_cast<size_t>(distance[x - r.left]) * 4];
-      const uint8_t* a = sample(next, dx2, dy2, t[2], t[3]);
-      const uint8_t* b = sample(old, dx2, dy2, t[0], t[1]);
-      uint8_t* o = row + static_cast<size_t>(x) * 3;
-      o[0] = static_cast<uint8_t>(mul_new[a[0]] + mul_old[b[0]]);
-      o[1] = static_cast<uint8_t>(mul_new[a[1]] + mul_old[b[1]]);
-      o[2] = static_cast<uint8_t>(mul_new[a[2]] + mul_old[b[2]]);
+  const SampleGeometry g_new = geometry(next), g_old = geometry(old);
+  // At either end one picture has no weight: its reads are left out.
+  const bool use_new = weight > 0, use_old = weight < 255;
+  constexpr int kTileW = 64, kTileH = 16;
+  int32_t offsets[kTileW];
+  uint8_t from_new[kTileW * 3 + 1], from_old[kTileW * 3 + 1];
+  for (int ty = r.top; ty <= r.bottom; ty += kTileH) {
+    for (int tx = r.left; tx <= r.right; tx += kTileW) {
+      const int count = std::min(kTileW, r.right + 1 - tx);
+      const size_t bytes = static_cast<size_t>(count) * 3;
+      for (int y = ty; y <= std::min(r.bottom, ty + kTileH - 1); ++y) {
+        const int64_t dy2 = 2 * int64_t{y} - (r.top + r.bottom), dx2 = 2 * int64_t{tx} - (r.left + r.right);
+        const uint16_t* distance =
+            &per_pixel_[static_cast<size_t>(y - r.top) * static_cast<size_t>(w) + static_cast<size_t>(tx - r.left)];
+        if (use_new) {
+          SampleOffsets(g_new, turn_new, distance, count, dx2, dy2, offsets);
+          Gather(next.bitmap.bits.data(), next.bitmap.bits.size(), offsets, count, from_new);
+        }
+        if (use_old) {
+          SampleOffsets(g_old, turn_old, distance, count, dx2, dy2, offsets);
+          Gather(old.bitmap.bits.data(), old.bitmap.bits.size(), offsets, count, from_old);
+        }
+        // new x w + old x (255 - w), which at the ends is one picture as it is.
+        if (use_new && use_old) blend::ConstRow(from_new, from_old, bytes, weight);
+        std::memcpy(out.bitmap.Row(y) + static_cast<size_t>(tx) * 3, use_old ? from_old : from_new, bytes);
+      }
     }
   }
 }
@@ -260,18 +316,10 @@ void LibraryEffect::Snow(const SpriteImage& old, const SpriteImage& next, Sprite
   const double swell = std::sin(kPi * p);
   const int fade = static_cast<int>(p * p * (3 - 2 * p) * 255);  // new over old
   const int haze = static_cast<int>(0.7 * swell * 255);          // white over both
-  const auto& table = MulTable::Get().v;
-  const uint8_t* mul_new = table[fade];
-  const uint8_t* mul_old = table[255 - fade];
-  const uint8_t* mul_clear = table[255 - haze];
-  const int white = table[haze][255];
+  const size_t begin = static_cast<size_t>(r.left) * 3, bytes = static_cast<size_t>(Width(r)) * 3;
   for (int y = r.top; y <= r.bottom; ++y) {
-    uint8_t* row = out.bitmap.Row(y);
-    const uint8_t* n = next.bitmap.Row(y);
-    const uint8_t* o = old.bitmap.Row(y);
-    for (size_t i = static_cast<size_t>(r.left) * 3, end = static_cast<size_t>(r.right + 1) * 3; i < end; ++i) {
-      row[i] = static_cast<uint8_t>(mul_clear[mul_new[n[i]] + mul_old[o[i]]] + white);
-    }
+    blend::FadeUnderHaze(next.bitmap.Row(y) + begin, old.bitmap.Row(y) + begin, out.bitmap.Row(y) + begin, bytes, fade,
+                         255 - haze, haze);
   }
   const int w = Width(r), h = Height(r);
   const double shown = (1.0 - p * p * p * p) * (0.35 + 0.65 * swell);  // share of the flakes falling now
