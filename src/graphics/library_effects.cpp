@@ -3,6 +3,8 @@
 // of the piece, band or flake number.
 #include "graphics/library_effects.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -184,18 +186,76 @@ struct SampleGeometry {
   int64_t last_row, stride;
 };
 
-__attribute__((target_clones("avx2", "default"))) void SampleOffsets(const SampleGeometry& g, const Turns& turns,
-                                                                     const uint16_t* distance, int count, int64_t dx2,
-                                                                     int64_t dy2, int32_t* out) {
+template <typename Int>
+__attribute__((always_inline)) inline void SampleOffsetsIn(const SampleGeometry& g, const Turns& turns,
+                                                           const uint16_t* distance, int count, int64_t dx2_first,
+                                                           int64_t dy2_line, int32_t* __restrict out) {
   const int32_t* cos_v = turns.cos_v.data();
   const int32_t* sin_v = turns.sin_v.data();
+  const Int cx2 = static_cast<Int>(g.cx2), cy2 = static_cast<Int>(g.cy2), dy2 = static_cast<Int>(dy2_line);
+  const Int dx2 = static_cast<Int>(dx2_first), stride = static_cast<Int>(g.stride);
+  const Int last_row = static_cast<Int>(g.last_row);
+  const Int left = g.left, top = g.top, right = g.right, bottom = g.bottom;
   for (int k = 0; k < count; ++k) {
-    const int64_t c = cos_v[distance[k]], s = sin_v[distance[k]];
-    const int64_t x2 = g.cx2 + (((dx2 + 2 * k) * c - dy2 * s) >> 16);
-    const int64_t y2 = g.cy2 + (((dx2 + 2 * k) * s + dy2 * c) >> 16);
-    const int64_t x = std::clamp<int64_t>((x2 + 1) >> 1, g.left, g.right);
-    const int64_t y = std::clamp<int64_t>((y2 + 1) >> 1, g.top, g.bottom);
-    out[k] = static_cast<int32_t>((g.last_row - y) * g.stride + x * 3);
+    const Int c = cos_v[distance[k]], s = sin_v[distance[k]];
+    const Int x2 = cx2 + (((dx2 + 2 * k) * c - dy2 * s) >> 16);
+    const Int y2 = cy2 + (((dx2 + 2 * k) * s + dy2 * c) >> 16);
+    Int x = (x2 + 1) >> 1, y = (y2 + 1) >> 1;
+    x = x < left ? left : x > right ? right : x;
+    y = y < top ? top : y > bottom ? bottom : y;
+    out[k] = static_cast<int32_t>((last_row - y) * stride + x * 3);
+  }
+}
+
+// Half-pixel offsets times a turn stay within 32 bits for areas up to 8192 pixels a side.
+constexpr int kNarrowSide = 8192;
+
+// SampleOffsetsIn in 32-bit lanes, eight pixels at a time, the turns gathered by distance.
+__attribute__((target("avx2"))) void SampleOffsetsAvx2(const SampleGeometry& g, const Turns& turns,
+                                                       const uint16_t* distance, int count, int64_t dx2, int64_t dy2,
+                                                       int32_t* out) {
+  const __m256i cx2 = _mm256_set1_epi32(static_cast<int>(g.cx2)), cy2 = _mm256_set1_epi32(static_cast<int>(g.cy2));
+  const __m256i dy = _mm256_set1_epi32(static_cast<int>(dy2)), one = _mm256_set1_epi32(1);
+  const __m256i left = _mm256_set1_epi32(g.left), right = _mm256_set1_epi32(g.right);
+  const __m256i top = _mm256_set1_epi32(g.top), bottom = _mm256_set1_epi32(g.bottom);
+  const __m256i last_row = _mm256_set1_epi32(static_cast<int>(g.last_row));
+  const __m256i stride = _mm256_set1_epi32(static_cast<int>(g.stride)), three = _mm256_set1_epi32(3);
+  __m256i dx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(dx2)), _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14));
+  const __m256i step = _mm256_set1_epi32(16);
+  int k = 0;
+  for (; k + 8 <= count; k += 8, dx = _mm256_add_epi32(dx, step)) {
+    const __m256i d = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distance + k)));
+    const __m256i c = _mm256_i32gather_epi32(turns.cos_v.data(), d, 4);
+    const __m256i s = _mm256_i32gather_epi32(turns.sin_v.data(), d, 4);
+    const __m256i x2 = _mm256_add_epi32(
+        cx2, _mm256_srai_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(dx, c), _mm256_mullo_epi32(dy, s)), 16));
+    const __m256i y2 = _mm256_add_epi32(
+        cy2, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(dx, s), _mm256_mullo_epi32(dy, c)), 16));
+    const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(x2, one), 1), left), right);
+    const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(y2, one), 1), top), bottom);
+    const __m256i at =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(last_row, y), stride), _mm256_mullo_epi32(x, three));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), at);
+  }
+  SampleOffsetsIn<int32_t>(g, turns, distance + k, count - k, dx2 + 2 * int64_t{k}, dy2, out + k);
+}
+
+bool HasAvx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+
+void SampleOffsets(const SampleGeometry& g, const Turns& turns, const uint16_t* distance, int count, int64_t dx2,
+                   int64_t dy2, int32_t* out) {
+  if (g.right - g.left >= kNarrowSide || g.bottom - g.top >= kNarrowSide) {
+    SampleOffsetsIn<int64_t>(g, turns, distance, count, dx2, dy2, out);
+  } else if (HasAvx2()) {
+    SampleOffsetsAvx2(g, turns, distance, count, dx2, dy2, out);
+  } else {
+    SampleOffsetsIn<int32_t>(g, turns, distance, count, dx2, dy2, out);
   }
 }
 
@@ -204,7 +264,11 @@ __attribute__((target_clones("avx2", "default"))) void SampleOffsets(const Sampl
 void Gather(const uint8_t* bits, size_t size, const int32_t* offsets, int count, uint8_t* to) {
   for (int k = 0; k < count; ++k, to += 3) {
     const size_t at = static_cast<size_t>(offsets[k]);
-    std::memcpy(to, bits + at, at + 4 <= size ? 4 : 3);
+    if (at + 4 <= size) {
+      std::memcpy(to, bits + at, 4);
+    } else {
+      std::memcpy(to, bits + at, 3);
+    }
   }
 }
 
