@@ -5,6 +5,9 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "graphics/pixel_ops.h"
 
 namespace kv::blend {
@@ -378,6 +381,63 @@ __attribute__((target("ssse3"))) void HardMaskRowSsse3(const uint8_t* n, uint8_t
   HardMaskRowScalar(n + x * 3, d + x * 3, m + x * 3, pixels - x, threshold);
 }
 
+__attribute__((target("ssse3"))) inline __m128i Mul16(__m128i x, __m128i c) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(c, zero))),
+                          Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(c, zero))));
+}
+
+// Glyph rows go 16 pixels at a time; the last, short block is done in a zero-padded copy
+// (coverage 0 leaves a pixel as it is).
+__attribute__((target("ssse3"))) void GlyphRowSsse3(const uint8_t* l, int pixels, uint8_t* d, uint8_t* layer,
+                                                    uint32_t rgb, bool one_pixel_shadow, bool shadow_past_end) {
+  const TintPattern colour(rgb);
+  const __m128i colour_part[3] = {Load(colour.bytes), Load(colour.bytes + 16), Load(colour.bytes + 32)};
+  const __m128i ones = _mm_set1_epi8(-1);
+  __m128i left_inv = ones;  // the pixel left of the row casts nothing
+  for (int i = 0; i < pixels; i += 16) {
+    const int count = std::min(16, pixels - i);
+    alignas(16) uint8_t cov_copy[16] = {}, pixel_copy[48], layer_copy[48];
+    const uint8_t* lp = l + i;
+    uint8_t* dp = d + static_cast<size_t>(i) * 3;
+    if (count < 16) {
+      std::memcpy(cov_copy, lp, static_cast<size_t>(count));
+      std::memcpy(pixel_copy, dp, static_cast<size_t>(count) * 3);
+      lp = cov_copy;
+      dp = pixel_copy;
+    }
+    const __m128i cov = Load(lp), inv = _mm_xor_si128(cov, ones);
+    const __m128i caster = _mm_alignr_epi8(inv, left_inv, 15);  // each pixel's left neighbour
+    left_inv = inv;
+    for (int part = 0; part < 3; ++part) {
+      __m128i px = Load(dp + part * 16);
+      if (one_pixel_shadow) px = Mul16(px, Spread(caster, part));
+      const __m128i t = Mul16(colour_part[part], Spread(cov, part));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + part * 16), _mm_add_epi8(t, Mul16(px, Spread(inv, part))));
+      if (layer != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(layer_copy + part * 16), t);
+    }
+    if (count < 16) std::memcpy(d + static_cast<size_t>(i) * 3, pixel_copy, static_cast<size_t>(count) * 3);
+    if (layer != nullptr) std::memcpy(layer + static_cast<size_t>(i) * 3, layer_copy, static_cast<size_t>(count) * 3);
+  }
+  if (one_pixel_shadow && shadow_past_end && pixels > 0) {
+    const auto& t = MulTable::Get().v;
+    const uint8_t* inv = t[255 - l[pixels - 1]];
+    uint8_t* p = d + static_cast<size_t>(pixels) * 3;
+    p[0] = inv[p[0]], p[1] = inv[p[1]], p[2] = inv[p[2]];
+  }
+}
+
+__attribute__((target("ssse3"))) bool AllZeroSsse3(const uint8_t* p, size_t n) {
+  size_t i = 0;
+  __m128i any = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) any = _mm_or_si128(any, Load(p + i));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) return false;
+  for (; i < n; ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
+}
+
 enum class Level { kScalar, kSsse3, kAvx2 };
 
 Level CpuLevel() {
@@ -464,6 +524,21 @@ void HardMaskRow(const uint8_t* n, uint8_t* d, uint8_t* m, int pixels, int thres
   } else {
     HardMaskRowSsse3(n, d, m, pixels, threshold);
   }
+}
+
+bool GlyphRow(const uint8_t* l, int pixels, uint8_t* d, uint8_t* layer, uint32_t rgb, bool one_pixel_shadow,
+              bool shadow_past_end) {
+  if (CpuLevel() == Level::kScalar) return false;
+  GlyphRowSsse3(l, pixels, d, layer, rgb, one_pixel_shadow, shadow_past_end);
+  return true;
+}
+
+bool AllZero(const uint8_t* p, size_t n) {
+  if (CpuLevel() != Level::kScalar) return AllZeroSsse3(p, n);
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace kv::blend

@@ -42,4 +42,15 @@ void SoftMaskRow(const uint8_t* n, const uint8_t* o, uint8_t* d, const uint8_t* 
 // colour and their mask blue byte becomes 255.
 void HardMaskRow(const uint8_t* n, uint8_t* d, uint8_t* m, int pixels, int threshold);
 
+// A row of glyph coverage `l` blended into `pixels` pixels of `d` in 0xRRGGBB: per channel
+// t = colour*L/255, d = t + d*(255-L)/255; `layer` (may be null) receives t. With
+// `one_pixel_shadow` each pixel is first darkened by the coverage of the pixel on its left
+// (d*(255-L)/255), and with `shadow_past_end` so is the pixel after the last. Returns false,
+// having done nothing, when there is no vector path: the caller's own loop does the row.
+bool GlyphRow(const uint8_t* l, int pixels, uint8_t* d, uint8_t* layer, uint32_t rgb, bool one_pixel_shadow,
+              bool shadow_past_end);
+
+// Whether all `n` bytes are 0, looked at 16 at a time.
+bool AllZero(const uint8_t* p, size_t n);
+
 }  // namespace kv::blend

@@ -223,6 +223,10 @@ void BlendGlyph(SpriteImage& dst, const CoverageCell& cell, int x, int y, uint32
       span.layer = Pixel(layer->colour, x + i0, py);
       std::memset(span.layer, 0, static_cast<size_t>(span.n) * 3);
     }
+    const bool vector_row =
+        shadow != GlyphShadow::kRuby && blend::GlyphRow(span.l, span.n, span.p, span.layer, rgb & 0xFFFFFF,
+                                                        shadow == GlyphShadow::kOnePixel, shadow_past_end);
+    if (vector_row) continue;
     switch (shadow) {
       case GlyphShadow::kOnePixel: BlendSpan<GlyphShadow::kOnePixel>(span); break;
       case GlyphShadow::kRuby: BlendSpan<GlyphShadow::kRuby>(span); break;
@@ -230,6 +234,33 @@ void BlendGlyph(SpriteImage& dst, const CoverageCell& cell, int x, int y, uint32
     }
   }
 }
+
+namespace {
+
+// BlendLayer over pixels left...right of line y.
+void BlendLayerRun(const uint8_t* cov, const uint8_t* caster, const TextLayer& layer, SpriteImage& dst, int left,
+                   int right, int y, int64_t sdx) {
+  const auto& mul = MulTable::Get().v;
+  uint8_t* p = Pixel(dst, left, y);
+  const uint8_t* lc = Pixel(layer.colour, left, y);
+  for (int x = left; x <= right; ++x, p += 3, lc += 3) {
+    if (caster != nullptr) {
+      const int64_t cx = x - sdx;
+      if (cx >= 0 && cx < layer.width && caster[cx] != 0) {
+        const uint8_t* inv = mul[255 - caster[cx]];
+        p[0] = inv[p[0]], p[1] = inv[p[1]], p[2] = inv[p[2]];
+      }
+    }
+    const uint8_t l = cov[x];
+    if (l == 0) continue;
+    const uint8_t* inv = mul[255 - l];
+    p[0] = static_cast<uint8_t>(std::min(255, inv[p[0]] + lc[0]));
+    p[1] = static_cast<uint8_t>(std::min(255, inv[p[1]] + lc[1]));
+    p[2] = static_cast<uint8_t>(std::min(255, inv[p[2]] + lc[2]));
+  }
+}
+
+}  // namespace
 
 // One pass per pixel: a pixel first takes the shadow of the text pixel that casts onto it
 // (shade offset, or the pixel on its left), then its own text. That is the order the
@@ -239,7 +270,6 @@ void BlendLayer(const TextLayer& layer, SpriteImage& dst, const Rect& area, Glyp
   if (!LayerFits(layer, dst)) return;
   Rect r = Intersect(area, ScreenRect(dst));
   if (r.Empty()) return;
-  const auto& mul = MulTable::Get().v;
   const int64_t sdx = shadow == GlyphShadow::kShade ? shade.dx : shadow == GlyphShadow::kOnePixel ? 1 : 0;
   const int64_t sdy = shadow == GlyphShadow::kShade ? shade.dy : 0;
   auto coverage_row = [&layer](int64_t y) {
@@ -250,22 +280,17 @@ void BlendLayer(const TextLayer& layer, SpriteImage& dst, const Rect& area, Glyp
     const int64_t caster_y = y - sdy;
     const uint8_t* caster =
         shadow != GlyphShadow::kNone && caster_y >= 0 && caster_y < layer.height ? coverage_row(caster_y) : nullptr;
-    uint8_t* p = Pixel(dst, r.left, y);
-    const uint8_t* lc = Pixel(layer.colour, r.left, y);
-    for (int x = r.left; x <= r.right; ++x, p += 3, lc += 3) {
-      if (caster != nullptr) {
-        const int64_t cx = x - sdx;
-        if (cx >= 0 && cx < layer.width && caster[cx] != 0) {
-          const uint8_t* inv = mul[255 - caster[cx]];
-          p[0] = inv[p[0]], p[1] = inv[p[1]], p[2] = inv[p[2]];
-        }
+    // Most of a page is blank: runs of pixels with no text and no shadow falling on them are
+    // passed over whole.
+    constexpr int kRun = 32;
+    for (int run = r.left; run <= r.right; run += kRun) {
+      const int end = std::min(r.right, run + kRun - 1);
+      if (blend::AllZero(cov + run, static_cast<size_t>(end - run + 1))) {
+        const int64_t from = std::max<int64_t>(0, run - sdx), to = std::min<int64_t>(layer.width - 1, end - sdx);
+        if (caster == nullptr || from > to || blend::AllZero(caster + from, static_cast<size_t>(to - from + 1)))
+          continue;
       }
-      const uint8_t l = cov[x];
-      if (l == 0) continue;
-      const uint8_t* inv = mul[255 - l];
-      p[0] = static_cast<uint8_t>(std::min(255, inv[p[0]] + lc[0]));
-      p[1] = static_cast<uint8_t>(std::min(255, inv[p[1]] + lc[1]));
-      p[2] = static_cast<uint8_t>(std::min(255, inv[p[2]] + lc[2]));
+      BlendLayerRun(cov, caster, layer, dst, run, end, y, sdx);
     }
   }
 }
@@ -320,7 +345,9 @@ void DrawPlainText(GlyphCache& cache, SpriteImage& dst, const Rect& clip, int x,
                       Green(rgb),
                       Blue(rgb),
                       false};
-      BlendSpan<GlyphShadow::kNone>(span);
+      if (!blend::GlyphRow(span.l, span.n, span.p, nullptr, rgb & 0xFFFFFF, false, false)) {
+        BlendSpan<GlyphShadow::kNone>(span);
+      }
     }
   }
 }

@@ -250,5 +250,115 @@ TEST(PixelKernels, WhirlMatchesThePlainPerPixelTurn) {
   }
 }
 
+// Coverage with blank runs, full ink and everything between, as glyph cells have.
+CoverageCell RandomCell(int w, int h, std::mt19937& rng) {
+  CoverageCell cell{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * static_cast<size_t>(h))};
+  for (uint8_t& l : cell.l) {
+    const uint32_t pick = rng() % 4;
+    l = pick == 0 ? 0 : pick == 1 ? 255 : static_cast<uint8_t>(rng());
+  }
+  return cell;
+}
+
+TEST(PixelKernels, GlyphBlendingMatchesThePlainLoop) {
+  struct Case {
+    int w, h, x, y;
+    GlyphShadow shadow;
+    bool layer;
+  };
+  const Case cases[] = {
+      {26, 26, 5, 4, GlyphShadow::kNone, false},     {26, 26, 5, 4, GlyphShadow::kOnePixel, true},
+      {33, 9, -7, -3, GlyphShadow::kOnePixel, true}, {33, 9, 50, 30, GlyphShadow::kOnePixel, false},
+      {33, 9, 38, 2, GlyphShadow::kOnePixel, true},  {16, 16, 0, 0, GlyphShadow::kNone, true},
+      {1, 3, 70, 0, GlyphShadow::kOnePixel, false},  {47, 5, 12, 20, GlyphShadow::kNone, true},
+  };
+  std::mt19937 rng(23);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " at " << c.x << "," << c.y << " shadow "
+                                      << static_cast<int>(c.shadow) << " layer " << c.layer);
+    const CoverageCell cell = RandomCell(c.w, c.h, rng);
+    const uint32_t rgb = rng() & 0xFFFFFF;
+    SpriteImage dst = Random(71, 37, rng), expected = dst;
+    TextLayer layer, expected_layer;
+    CreateLayer(layer, 71, 37);
+    for (uint8_t& b : layer.colour.bitmap.bits) b = static_cast<uint8_t>(rng());
+    expected_layer = layer;
+    const int i0 = std::max(0, -c.x), i1 = std::min(c.w, 71 - c.x);
+    for (int j = 0; j < c.h; ++j) {
+      const int py = c.y + j;
+      if (py < 0 || py >= 37) continue;
+      for (int i = i0; i < i1; ++i) {
+        const int l = cell.l[static_cast<size_t>(j) * c.w + i];
+        uint8_t* p = At(expected, c.x + i, py);
+        uint8_t* lc = At(expected_layer.colour, c.x + i, py);
+        expected_layer.CoverageRow(py)[c.x + i] = static_cast<uint8_t>(l);
+        for (int k = 0; k < 3; ++k) {
+          const int t = Div(rgb >> (8 * k) & 0xFF, l);
+          lc[k] = static_cast<uint8_t>(t);
+          if (l != 0) p[k] = static_cast<uint8_t>(t + Div(p[k], 255 - l));
+        }
+        const bool right_on_screen = i + 1 < i1 || c.x + i1 < 71;
+        if (c.shadow == GlyphShadow::kOnePixel && l != 0 && right_on_screen) {
+          for (int k = 0; k < 3; ++k) p[3 + k] = static_cast<uint8_t>(Div(p[3 + k], 255 - l));
+        }
+      }
+    }
+    BlendGlyph(dst, cell, c.x, c.y, rgb, c.shadow, {}, c.layer ? &layer : nullptr);
+    ASSERT_EQ(dst.bitmap.bits, expected.bitmap.bits);
+    if (c.layer) {
+      ASSERT_EQ(layer.colour.bitmap.bits, expected_layer.colour.bitmap.bits);
+      ASSERT_EQ(layer.coverage, expected_layer.coverage);
+    }
+  }
+}
+
+TEST(PixelKernels, LayerRedrawMatchesThePlainLoop) {
+  struct Case {
+    Rect area;
+    GlyphShadow shadow;
+    ShadeOffset shade;
+  };
+  const Case cases[] = {
+      {{0, 0, 70, 36}, GlyphShadow::kNone, {}},      {{0, 0, 70, 36}, GlyphShadow::kOnePixel, {}},
+      {{3, 2, 64, 30}, GlyphShadow::kShade, {2, 2}}, {{-4, -4, 80, 40}, GlyphShadow::kShade, {-3, 1}},
+      {{33, 5, 33, 9}, GlyphShadow::kOnePixel, {}},  {{0, 10, 70, 10}, GlyphShadow::kShade, {40, 0}},
+  };
+  std::mt19937 rng(29);
+  TextLayer layer;
+  CreateLayer(layer, 71, 37);
+  // Text in a few blocks only, with wide blank stretches between them.
+  for (int y = 0; y < 37; ++y) {
+    for (int x = 0; x < 71; ++x) {
+      if ((x / 9 + y / 7) % 3 != 0) continue;
+      layer.CoverageRow(y)[x] = static_cast<uint8_t>(rng() % 3 == 0 ? 0 : rng());
+      uint8_t* lc = At(layer.colour, x, y);
+      for (int k = 0; k < 3; ++k) lc[k] = static_cast<uint8_t>(Div(rng() & 0xFF, layer.CoverageRow(y)[x]));
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.area.left << "," << c.area.top << "-" << c.area.right << "," << c.area.bottom
+                                      << " shadow " << static_cast<int>(c.shadow));
+    SpriteImage dst = Random(71, 37, rng), expected = dst;
+    const int sdx = c.shadow == GlyphShadow::kShade ? c.shade.dx : c.shadow == GlyphShadow::kOnePixel ? 1 : 0;
+    const int sdy = c.shadow == GlyphShadow::kShade ? c.shade.dy : 0;
+    for (int y = std::max(0, c.area.top); y <= std::min(36, c.area.bottom); ++y) {
+      for (int x = std::max(0, c.area.left); x <= std::min(70, c.area.right); ++x) {
+        uint8_t* p = At(expected, x, y);
+        const int cx = x - sdx, cy = y - sdy;
+        if (c.shadow != GlyphShadow::kNone && cx >= 0 && cx < 71 && cy >= 0 && cy < 37) {
+          const int caster = layer.CoverageRow(cy)[cx];
+          for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(Div(p[k], 255 - caster));
+        }
+        const int l = layer.CoverageRow(y)[x];
+        if (l == 0) continue;
+        for (int k = 0; k < 3; ++k)
+          p[k] = static_cast<uint8_t>(std::min(255, Div(p[k], 255 - l) + At(layer.colour, x, y)[k]));
+      }
+    }
+    BlendLayer(layer, dst, c.area, c.shadow, c.shade);
+    ASSERT_EQ(dst.bitmap.bits, expected.bitmap.bits);
+  }
+}
+
 }  // namespace
 }  // namespace kv
