@@ -387,44 +387,40 @@ __attribute__((target("ssse3"))) inline __m128i Mul16(__m128i x, __m128i c) {
                           Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(c, zero))));
 }
 
-// Glyph rows go 16 pixels at a time; the last, short block is done in a zero-padded copy
-// (coverage 0 leaves a pixel as it is).
-__attribute__((target("ssse3"))) void GlyphRowSsse3(const uint8_t* l, int pixels, uint8_t* d, uint8_t* layer,
-                                                    uint32_t rgb, bool one_pixel_shadow, bool shadow_past_end) {
-  const TintPattern colour(rgb);
+// Glyph rows go 16 pixels at a time; blocks without ink and without a shadow falling on them
+// are passed over (the caller has cleared the layer span).
+__attribute__((target("ssse3"))) int GlyphRowSsse3(const uint8_t* l, int pixels, uint8_t* d, uint8_t* layer,
+                                                   const ColourBytes& colour, bool one_pixel_shadow,
+                                                   bool shadow_past_end) {
   const __m128i colour_part[3] = {Load(colour.bytes), Load(colour.bytes + 16), Load(colour.bytes + 32)};
-  const __m128i ones = _mm_set1_epi8(-1);
+  const __m128i ones = _mm_set1_epi8(-1), zero = _mm_setzero_si128();
   __m128i left_inv = ones;  // the pixel left of the row casts nothing
-  for (int i = 0; i < pixels; i += 16) {
-    const int count = std::min(16, pixels - i);
-    alignas(16) uint8_t cov_copy[16] = {}, pixel_copy[48], layer_copy[48];
-    const uint8_t* lp = l + i;
-    uint8_t* dp = d + static_cast<size_t>(i) * 3;
-    if (count < 16) {
-      std::memcpy(cov_copy, lp, static_cast<size_t>(count));
-      std::memcpy(pixel_copy, dp, static_cast<size_t>(count) * 3);
-      lp = cov_copy;
-      dp = pixel_copy;
-    }
-    const __m128i cov = Load(lp), inv = _mm_xor_si128(cov, ones);
+  int i = 0;
+  for (; i + 16 <= pixels; i += 16) {
+    const __m128i cov = Load(l + i), inv = _mm_xor_si128(cov, ones);
     const __m128i caster = _mm_alignr_epi8(inv, left_inv, 15);  // each pixel's left neighbour
     left_inv = inv;
+    const bool blank = _mm_movemask_epi8(_mm_cmpeq_epi8(cov, zero)) == 0xFFFF;
+    if (blank && (!one_pixel_shadow || _mm_movemask_epi8(_mm_cmpeq_epi8(caster, ones)) == 0xFFFF)) continue;
+    uint8_t* dp = d + static_cast<size_t>(i) * 3;
     for (int part = 0; part < 3; ++part) {
       __m128i px = Load(dp + part * 16);
       if (one_pixel_shadow) px = Mul16(px, Spread(caster, part));
       const __m128i t = Mul16(colour_part[part], Spread(cov, part));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + part * 16), _mm_add_epi8(t, Mul16(px, Spread(inv, part))));
-      if (layer != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(layer_copy + part * 16), t);
+      if (layer != nullptr) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(layer + static_cast<size_t>(i) * 3 + part * 16), t);
+      }
     }
-    if (count < 16) std::memcpy(d + static_cast<size_t>(i) * 3, pixel_copy, static_cast<size_t>(count) * 3);
-    if (layer != nullptr) std::memcpy(layer + static_cast<size_t>(i) * 3, layer_copy, static_cast<size_t>(count) * 3);
   }
-  if (one_pixel_shadow && shadow_past_end && pixels > 0) {
+  // The last pixel done casts its shadow on the next: the rest of the row, or past its end.
+  if (one_pixel_shadow && i > 0 && (i < pixels || shadow_past_end)) {
     const auto& t = MulTable::Get().v;
-    const uint8_t* inv = t[255 - l[pixels - 1]];
-    uint8_t* p = d + static_cast<size_t>(pixels) * 3;
+    const uint8_t* inv = t[255 - l[i - 1]];
+    uint8_t* p = d + static_cast<size_t>(i) * 3;
     p[0] = inv[p[0]], p[1] = inv[p[1]], p[2] = inv[p[2]];
   }
+  return i;
 }
 
 __attribute__((target("ssse3"))) bool AllZeroSsse3(const uint8_t* p, size_t n) {
@@ -526,11 +522,14 @@ void HardMaskRow(const uint8_t* n, uint8_t* d, uint8_t* m, int pixels, int thres
   }
 }
 
-bool GlyphRow(const uint8_t* l, int pixels, uint8_t* d, uint8_t* layer, uint32_t rgb, bool one_pixel_shadow,
-              bool shadow_past_end) {
-  if (CpuLevel() == Level::kScalar) return false;
-  GlyphRowSsse3(l, pixels, d, layer, rgb, one_pixel_shadow, shadow_past_end);
-  return true;
+ColourBytes::ColourBytes(uint32_t rgb) {
+  for (int i = 0; i < 48; ++i) bytes[i] = static_cast<uint8_t>(rgb >> (8 * (i % 3)));
+}
+
+int GlyphRow(const uint8_t* l, int pixels, uint8_t* d, uint8_t* layer, const ColourBytes& colour, bool one_pixel_shadow,
+             bool shadow_past_end) {
+  if (CpuLevel() == Level::kScalar) return 0;
+  return GlyphRowSsse3(l, pixels, d, layer, colour, one_pixel_shadow, shadow_past_end);
 }
 
 bool AllZero(const uint8_t* p, size_t n) {

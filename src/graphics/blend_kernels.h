@@ -42,13 +42,20 @@ void SoftMaskRow(const uint8_t* n, const uint8_t* o, uint8_t* d, const uint8_t* 
 // colour and their mask blue byte becomes 255.
 void HardMaskRow(const uint8_t* n, uint8_t* d, uint8_t* m, int pixels, int threshold);
 
-// A row of glyph coverage `l` blended into `pixels` pixels of `d` in 0xRRGGBB: per channel
-// t = colour*L/255, d = t + d*(255-L)/255; `layer` (may be null) receives t. With
-// `one_pixel_shadow` each pixel is first darkened by the coverage of the pixel on its left
-// (d*(255-L)/255), and with `shadow_past_end` so is the pixel after the last. Returns false,
-// having done nothing, when there is no vector path: the caller's own loop does the row.
-bool GlyphRow(const uint8_t* l, int pixels, uint8_t* d, uint8_t* layer, uint32_t rgb, bool one_pixel_shadow,
-              bool shadow_past_end);
+// Blue, green, red of a colour repeated over 48 bytes (16 pixels).
+struct ColourBytes {
+  uint8_t bytes[48];
+  explicit ColourBytes(uint32_t rgb);
+};
+
+// The start of a row of glyph coverage `l` blended into `pixels` pixels of `d`: per channel
+// t = colour*L/255, d = t + d*(255-L)/255; `layer` (may be null, else cleared beforehand)
+// receives t. With `one_pixel_shadow` each pixel is first darkened by the coverage of the pixel
+// on its left (d*(255-L)/255), and so is the pixel after the last done. Returns how many pixels
+// were done (whole vector blocks; 0 without a vector path): the caller does the rest, which
+// with `shadow_past_end` casts a shadow past the row.
+int GlyphRow(const uint8_t* l, int pixels, uint8_t* d, uint8_t* layer, const ColourBytes& colour, bool one_pixel_shadow,
+             bool shadow_past_end);
 
 // Whether all `n` bytes are 0, looked at 16 at a time.
 bool AllZero(const uint8_t* p, size_t n);

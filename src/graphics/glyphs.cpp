@@ -190,12 +190,16 @@ void BlendGlyph(SpriteImage& dst, const CoverageCell& cell, int x, int y, uint32
   if (shadow == GlyphShadow::kShade) {
     const int sx = Clamp(int64_t{x} + shade.dx), sy = Clamp(int64_t{y} + shade.dy);
     const int i0 = std::max(0, -sx), i1 = std::min(cell.width, dw - sx);
+    const blend::ColourBytes black(0);
     for (int j = 0; j < cell.height && i0 < i1; ++j) {
       const int ty = sy + j;
       if (ty < 0 || ty >= dh) continue;
       const uint8_t* l = cell.l.data() + static_cast<size_t>(j) * static_cast<size_t>(cell.width);
       uint8_t* p = Pixel(dst, sx + i0, ty);
-      for (int i = i0; i < i1; ++i, p += 3) {
+      // The shade is the glyph in black: only the darkening by the coverage is left.
+      const int done = blend::GlyphRow(l + i0, i1 - i0, p, nullptr, black, false, false);
+      p += static_cast<size_t>(done) * 3;
+      for (int i = i0 + done; i < i1; ++i, p += 3) {
         const uint8_t* inv = mul[255 - l[i]];
         p[0] = inv[p[0]], p[1] = inv[p[1]], p[2] = inv[p[2]];
       }
@@ -206,6 +210,7 @@ void BlendGlyph(SpriteImage& dst, const CoverageCell& cell, int x, int y, uint32
   if (layer != nullptr && !LayerFits(*layer, dst)) layer = nullptr;
   // The pixel right of the last drawn column takes a shadow only when it is on the screen.
   const bool shadow_past_end = x + i1 < dw;
+  const blend::ColourBytes colour(rgb & 0xFFFFFF);
   for (int j = 0; j < cell.height; ++j) {
     const int py = y + j;
     if (py < 0 || py >= dh) continue;
@@ -223,10 +228,15 @@ void BlendGlyph(SpriteImage& dst, const CoverageCell& cell, int x, int y, uint32
       span.layer = Pixel(layer->colour, x + i0, py);
       std::memset(span.layer, 0, static_cast<size_t>(span.n) * 3);
     }
-    const bool vector_row =
-        shadow != GlyphShadow::kRuby && blend::GlyphRow(span.l, span.n, span.p, span.layer, rgb & 0xFFFFFF,
-                                                        shadow == GlyphShadow::kOnePixel, shadow_past_end);
-    if (vector_row) continue;
+    if (shadow != GlyphShadow::kRuby) {
+      const int done = blend::GlyphRow(span.l, span.n, span.p, span.layer, colour, shadow == GlyphShadow::kOnePixel,
+                                       shadow_past_end);
+      span.l += done;
+      span.n -= done;
+      span.p += static_cast<size_t>(done) * 3;
+      if (span.layer != nullptr) span.layer += static_cast<size_t>(done) * 3;
+      if (span.n == 0) continue;
+    }
     switch (shadow) {
       case GlyphShadow::kOnePixel: BlendSpan<GlyphShadow::kOnePixel>(span); break;
       case GlyphShadow::kRuby: BlendSpan<GlyphShadow::kRuby>(span); break;
@@ -330,6 +340,7 @@ void DrawPlainText(GlyphCache& cache, SpriteImage& dst, const Rect& clip, int x,
   if (r.Empty()) return;
   // A single-byte character fills the left half of a cell it shares with a blank.
   const GlyphFont font{std::string(face), 2 * char_w, char_h, false, false};
+  const blend::ColourBytes colour(rgb & 0xFFFFFF);
   for (size_t k = 0; k < text.size(); ++k) {
     const CoverageCell* cell = GlyphCoverage(cache, font, false, static_cast<uint8_t>(text[k]), ' ');
     if (cell == nullptr) return;
@@ -345,9 +356,12 @@ void DrawPlainText(GlyphCache& cache, SpriteImage& dst, const Rect& clip, int x,
                       Green(rgb),
                       Blue(rgb),
                       false};
-      if (!blend::GlyphRow(span.l, span.n, span.p, nullptr, rgb & 0xFFFFFF, false, false)) {
-        BlendSpan<GlyphShadow::kNone>(span);
-      }
+      Span rest = span;
+      const int done = blend::GlyphRow(span.l, span.n, span.p, nullptr, colour, false, false);
+      rest.l += done;
+      rest.n -= done;
+      rest.p += static_cast<size_t>(done) * 3;
+      BlendSpan<GlyphShadow::kNone>(rest);
     }
   }
 }

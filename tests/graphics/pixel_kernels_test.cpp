@@ -271,6 +271,7 @@ TEST(PixelKernels, GlyphBlendingMatchesThePlainLoop) {
       {33, 9, -7, -3, GlyphShadow::kOnePixel, true}, {33, 9, 50, 30, GlyphShadow::kOnePixel, false},
       {33, 9, 38, 2, GlyphShadow::kOnePixel, true},  {16, 16, 0, 0, GlyphShadow::kNone, true},
       {1, 3, 70, 0, GlyphShadow::kOnePixel, false},  {47, 5, 12, 20, GlyphShadow::kNone, true},
+      {40, 6, 20, 9, GlyphShadow::kShade, true},     {40, 6, -5, -1, GlyphShadow::kShade, false},
   };
   std::mt19937 rng(23);
   for (const Case& c : cases) {
@@ -283,6 +284,16 @@ TEST(PixelKernels, GlyphBlendingMatchesThePlainLoop) {
     CreateLayer(layer, 71, 37);
     for (uint8_t& b : layer.colour.bitmap.bits) b = static_cast<uint8_t>(rng());
     expected_layer = layer;
+    // The shade first: the cell's coverage darkens the picture two pixels right and down.
+    for (int j = 0; c.shadow == GlyphShadow::kShade && j < c.h; ++j) {
+      for (int i = 0; i < c.w; ++i) {
+        const int sx = c.x + 2 + i, sy = c.y + 2 + j;
+        if (sx < 0 || sx >= 71 || sy < 0 || sy >= 37) continue;
+        uint8_t* p = At(expected, sx, sy);
+        for (int k = 0; k < 3; ++k)
+          p[k] = static_cast<uint8_t>(Div(p[k], 255 - cell.l[static_cast<size_t>(j) * c.w + i]));
+      }
+    }
     const int i0 = std::max(0, -c.x), i1 = std::min(c.w, 71 - c.x);
     for (int j = 0; j < c.h; ++j) {
       const int py = c.y + j;
@@ -303,7 +314,7 @@ TEST(PixelKernels, GlyphBlendingMatchesThePlainLoop) {
         }
       }
     }
-    BlendGlyph(dst, cell, c.x, c.y, rgb, c.shadow, {}, c.layer ? &layer : nullptr);
+    BlendGlyph(dst, cell, c.x, c.y, rgb, c.shadow, {2, 2}, c.layer ? &layer : nullptr);
     ASSERT_EQ(dst.bitmap.bits, expected.bitmap.bits);
     if (c.layer) {
       ASSERT_EQ(layer.colour.bitmap.bits, expected_layer.colour.bitmap.bits);
