@@ -61,23 +61,31 @@ __attribute__((target("ssse3"))) inline __m128i Load(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// One block of 16 pixels.
+__attribute__((target("ssse3"))) inline void AlphaBlock16(const uint8_t* sp, const uint8_t* mp, uint8_t* dp,
+                                                          int opacity) {
+  // Mask bytes of pixels 0-5, 5-10 and 10-15, read from inside the 48-byte block.
+  __m128i w0 = Weights16(_mm_shuffle_epi8(Load(mp), Shuffle0()), opacity);
+  __m128i w1 = Weights16(_mm_shuffle_epi8(Load(mp + 15), Shuffle1()), opacity);
+  __m128i w2 = Weights16(_mm_shuffle_epi8(Load(mp + 30), Shuffle2()), opacity);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), Blend16(Load(sp), Load(dp), w0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + 16), Blend16(Load(sp + 16), Load(dp + 16), w1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + 32), Blend16(Load(sp + 32), Load(dp + 32), w2));
+}
+
 __attribute__((target("ssse3"))) void AlphaRowSsse3(const uint8_t* s, const uint8_t* mask, uint8_t* d, int pixels,
                                                     int opacity) {
-  const __m128i sh0 = Shuffle0(), sh1 = Shuffle1(), sh2 = Shuffle2();
   int i = 0;
-  for (; i + 16 <= pixels; i += 16) {
-    const uint8_t* sp = s + i * 3;
-    const uint8_t* mp = mask + i * 3;
-    uint8_t* dp = d + i * 3;
-    // Mask bytes of pixels 0-5, 5-10 and 10-15, read from inside the 48-byte block.
-    __m128i w0 = Weights16(_mm_shuffle_epi8(Load(mp), sh0), opacity);
-    __m128i w1 = Weights16(_mm_shuffle_epi8(Load(mp + 15), sh1), opacity);
-    __m128i w2 = Weights16(_mm_shuffle_epi8(Load(mp + 30), sh2), opacity);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), Blend16(Load(sp), Load(dp), w0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + 16), Blend16(Load(sp + 16), Load(dp + 16), w1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + 32), Blend16(Load(sp + 32), Load(dp + 32), w2));
-  }
-  AlphaRowScalar(s + i * 3, mask + i * 3, d + i * 3, pixels - i, opacity);
+  for (; i + 16 <= pixels; i += 16) AlphaBlock16(s + i * 3, mask + i * 3, d + i * 3, opacity);
+  if (i == pixels) return;
+  // The last few pixels as one block in a copy: cheaper than a pixel at a time.
+  const size_t rest = static_cast<size_t>(pixels - i) * 3;
+  alignas(16) uint8_t sb[48] = {}, mb[48] = {}, db[48] = {};
+  std::memcpy(sb, s + i * 3, rest);
+  std::memcpy(mb, mask + i * 3, rest);
+  std::memcpy(db, d + i * 3, rest);
+  AlphaBlock16(sb, mb, db, opacity);
+  std::memcpy(d + i * 3, db, rest);
 }
 
 __attribute__((target("avx2"))) inline __m256i Div255x(__m256i p) {
@@ -124,6 +132,14 @@ __attribute__((target("avx2"))) void AlphaRowAvx2(const uint8_t* s, const uint8_
     __m256i w0 = Weights32(Pair(_mm_shuffle_epi8(Load(mp), sh0), _mm_shuffle_epi8(Load(mp + 15), sh1)), opacity);
     __m256i w1 = Weights32(Pair(_mm_shuffle_epi8(Load(mp + 30), sh2), _mm_shuffle_epi8(Load(mp + 48), sh0)), opacity);
     __m256i w2 = Weights32(Pair(_mm_shuffle_epi8(Load(mp + 63), sh1), _mm_shuffle_epi8(Load(mp + 78), sh2)), opacity);
+    // Clear and solid stretches of a picture: nothing to blend.
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(w0, w1), w2);
+    if (_mm256_testz_si256(any, any)) continue;
+    const __m256i all = _mm256_and_si256(_mm256_and_si256(w0, w1), w2);
+    if (_mm256_testc_si256(all, _mm256_set1_epi8(-1))) {
+      std::memcpy(dp, sp, 96);
+      continue;
+    }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), Blend32(Load32(sp), Load32(dp), w0));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + 32), Blend32(Load32(sp + 32), Load32(dp + 32), w1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + 64), Blend32(Load32(sp + 64), Load32(dp + 64), w2));

@@ -104,6 +104,45 @@ TEST(PixelKernels, ColourKeyDrawingMatchesThePlainLoop) {
   }
 }
 
+TEST(PixelKernels, AlphaDrawingMatchesThePlainLoop) {
+  struct Case {
+    int w, h, x, y, opacity;
+  };
+  // Widths around the 16- and 32-pixel blocks, and drawn partly off every edge.
+  const Case cases[] = {{69, 9, 0, 0, -1},   {69, 9, 1, 2, 200},    {32, 4, 7, 3, -1},  {15, 5, 60, 33, -1},
+                        {47, 6, -9, -2, 90}, {100, 3, -20, 35, -1}, {33, 7, 40, 1, 255}};
+  std::mt19937 rng(31);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " at " << c.x << "," << c.y << " opacity " << c.opacity);
+    SpriteImage src = Random(2 * c.w, c.h, rng);
+    src.trans_mode = trans::kAlpha;
+    src.opacity = c.opacity;
+    // Masks in runs: clear, solid and mixed stretches of various lengths.
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w;) {
+        const int run = 1 + static_cast<int>(rng() % 40), kind = static_cast<int>(rng() % 3);
+        for (int end = std::min(c.w, x + run); x < end; ++x) {
+          const int m = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<int>(rng() & 0xFF);
+          std::memset(At(src, c.w + x, y), m, 3);
+        }
+      }
+    }
+    SpriteImage dst = Random(71, 37, rng), expected = dst;
+    for (int j = 0; j < c.h; ++j) {
+      for (int i = 0; i < c.w; ++i) {
+        if (!Inside({0, 0, 70, 36}, c.x + i, c.y + j)) continue;
+        const uint8_t* s = At(src, i, j);
+        const int m = At(src, c.w + i, j)[0];
+        const int a = c.opacity < 0 ? 255 - m : Div(255 - m, c.opacity);
+        uint8_t* d = At(expected, c.x + i, c.y + j);
+        for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(Div(s[k], a) + Div(d[k], 255 - a));
+      }
+    }
+    DrawSprite(src, dst, nullptr, c.x, c.y);
+    ASSERT_EQ(dst.bitmap.bits, expected.bitmap.bits);
+  }
+}
+
 TEST(PixelKernels, TintMatchesThePlainLoop) {
   const Rect rects[] = {{0, 0, 70, 36},     {3, 4, 3, 4},  {-5, -2, 40, 10},
                         {50, 30, 200, 200}, {9, 1, 41, 2}, {5, 5, 4, 9}};
