@@ -132,14 +132,6 @@ __attribute__((target("avx2"))) void AlphaRowAvx2(const uint8_t* s, const uint8_
     __m256i w0 = Weights32(Pair(_mm_shuffle_epi8(Load(mp), sh0), _mm_shuffle_epi8(Load(mp + 15), sh1)), opacity);
     __m256i w1 = Weights32(Pair(_mm_shuffle_epi8(Load(mp + 30), sh2), _mm_shuffle_epi8(Load(mp + 48), sh0)), opacity);
     __m256i w2 = Weights32(Pair(_mm_shuffle_epi8(Load(mp + 63), sh1), _mm_shuffle_epi8(Load(mp + 78), sh2)), opacity);
-    // Clear and solid stretches of a picture: nothing to blend.
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(w0, w1), w2);
-    if (_mm256_testz_si256(any, any)) continue;
-    const __m256i all = _mm256_and_si256(_mm256_and_si256(w0, w1), w2);
-    if (_mm256_testc_si256(all, _mm256_set1_epi8(-1))) {
-      std::memcpy(dp, sp, 96);
-      continue;
-    }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), Blend32(Load32(sp), Load32(dp), w0));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + 32), Blend32(Load32(sp + 32), Load32(dp + 32), w1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + 64), Blend32(Load32(sp + 64), Load32(dp + 64), w2));
