@@ -1,11 +1,13 @@
-// Pixel figures on an 800 x 600 scene: alpha DrawSprite against a plain memcpy of the same
-// bytes, a full recompose of a busy scene, and the recompose and presentation of a small move.
+// Pixel figures on an 800 x 600 scene: alpha, colour-keyed and tinted drawing against a plain
+// memcpy of the same bytes, a full recompose of a busy scene, the recompose of one small sprite's
+// change, and the recompose and presentation of a small move.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
 #include "graphics/compositor.h"
+#include "graphics/glyphs.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
@@ -78,6 +80,45 @@ void BM_DrawSpriteColourKey(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawSpriteColourKey)->Unit(benchmark::kMicrosecond);
 
+// A keyed picture as games have them: shapes (discs of several colours, one a near miss of the
+// key) on the key colour, so that about half of it is drawn and the edges are mixed blocks.
+void BM_DrawSpriteColourKeyShapes(benchmark::State& state) {
+  SpriteImage src = Screen(0x00);
+  src.trans_mode = trans::kColorKey;
+  src.key_red = 0xFF, src.key_green = 0x00, src.key_blue = 0xFF;
+  for (int y = 0; y < kH; ++y) {
+    uint8_t* row = src.bitmap.Row(y);
+    for (int x = 0; x < kW; ++x) {
+      const int cx = x % 100 - 50, cy = y % 100 - 50, disc = (x / 100 + y / 100) % 3;
+      const bool inside = cx * cx + cy * cy < 45 * 45;
+      row[x * 3] = inside ? static_cast<uint8_t>(x) : 0xFF;
+      row[x * 3 + 1] = inside ? static_cast<uint8_t>(disc * 90 + y) : 0x00;
+      row[x * 3 + 2] = inside ? static_cast<uint8_t>(disc == 2 ? 0xFE : x ^ y) : 0xFF;
+    }
+  }
+  src.opacity = static_cast<int32_t>(state.range(0));
+  SpriteImage dst = Screen(0x80);
+  for (auto _ : state) {
+    DrawSprite(src, dst, nullptr, 0, 0);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+  state.SetLabel(state.range(0) < 0 ? "discs on the key, opacity unset" : "discs on the key, opacity 128");
+}
+BENCHMARK(BM_DrawSpriteColourKeyShapes)->Arg(-1)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+// The text window's tint (a multiply by the window colour) over the whole screen.
+void BM_TintRectangle(benchmark::State& state) {
+  SpriteImage dst = Screen(0x80);
+  const Rect all{0, 0, kW - 1, kH - 1};
+  for (auto _ : state) {
+    TintRectangle(dst, all, 0x80C0FF);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_TintRectangle)->Unit(benchmark::kMicrosecond);
+
 // The yardstick: copying the destination's bytes once, row by row as the blend walks them.
 void BM_MemcpySameBytes(benchmark::State& state) {
   SpriteImage src = Screen(0x33), dst = Screen(0x80);
@@ -148,6 +189,27 @@ void BM_MoveSmallSpriteAndPresent(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MoveSmallSpriteAndPresent)->Unit(benchmark::kMicrosecond);
+
+// A 48 x 48 alpha sprite of the busy scene turns to its next cell: the recompose of what
+// changed (its rectangle, through every picture above and below it), without presenting.
+void BM_SmallSpriteCellChangeRecompose(benchmark::State& state) {
+  BusyScene scene;
+  SpriteSlot& slot = scene.e.scene.sprites[500];
+  slot.name = "small";
+  slot.visible = 1;
+  slot.image = AlphaPicture(96, 48, 3);  // two cells of 48 x 48
+  slot.image.cell_count = 2;
+  slot.x = 380;
+  slot.y = 280;
+  for (auto _ : state) {
+    slot.image.cell = 1 - slot.image.cell;
+    AddSpriteDirty(scene.e, slot);
+    for (const Rect& part : scene.e.scene.dirty_parts) Compose(scene.e, &part);
+    ClearDirty(scene.e);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SmallSpriteCellChangeRecompose)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kv

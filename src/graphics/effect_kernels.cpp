@@ -1,27 +1,21 @@
-// Pixel loops of the cross-fade, the mask wipes and the mosaics. Blends go through MulTable.
+// Pixel loops of the cross-fade, the mask wipes and the mosaics; the blends are the vector row kernels.
 #include "graphics/effect_kernels.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/blend_kernels.h"
 #include "graphics/pixel_ops.h"
 
 namespace kv::fx {
 
 void CrossFadeFrame(const SpriteImage& next, const SpriteImage& old, SpriteImage& out, const Rect& r, int w,
                     int parity) {
-  const auto& table = MulTable::Get().v;
-  const uint8_t* mul_new = table[w];
-  const uint8_t* mul_old = table[255 - w];
   const size_t begin = static_cast<size_t>(r.left) * 3;
   const size_t bytes = static_cast<size_t>(r.right - r.left + 1) * 3;
   for (int y = r.top; y <= r.bottom; ++y) {
-    const uint8_t* n = next.bitmap.Row(y) + begin;
-    const uint8_t* o = old.bitmap.Row(y) + begin;
-    uint8_t* d = out.bitmap.Row(y) + begin;
-    for (size_t i = static_cast<size_t>(parity); i < bytes; i += 2) {
-      d[i] = static_cast<uint8_t>(mul_new[n[i]] + mul_old[o[i]]);
-    }
+    blend::FadeAlternateBytes(next.bitmap.Row(y) + begin, old.bitmap.Row(y) + begin, out.bitmap.Row(y) + begin, bytes,
+                              w, parity);
   }
 }
 
@@ -47,49 +41,21 @@ void TileMask(SpriteImage& mask, SpriteImage& work) {
 }
 
 void HardMaskFrame(const SpriteImage& next, SpriteImage& display, SpriteImage& mask, const Rect& r, int threshold) {
+  const size_t begin = static_cast<size_t>(r.left) * 3;
   for (int y = r.top; y <= r.bottom; ++y) {
-    const uint8_t* n = next.bitmap.Row(y);
-    uint8_t* d = display.bitmap.Row(y);
-    uint8_t* m = mask.bitmap.Row(y);
-    for (int x = r.left; x <= r.right; ++x) {
-      const size_t i = static_cast<size_t>(x) * 3;
-      if (m[i] > threshold) continue;
-      d[i] = n[i];
-      d[i + 1] = n[i + 1];
-      d[i + 2] = n[i + 2];
-      m[i] = 255;
-    }
+    blend::HardMaskRow(next.bitmap.Row(y) + begin, display.bitmap.Row(y) + begin, mask.bitmap.Row(y) + begin,
+                       r.right - r.left + 1, threshold);
   }
 }
 
 void SoftMaskFrame(const SpriteImage& next, const SpriteImage& old, SpriteImage& display, const SpriteImage& mask,
                    std::vector<uint8_t>& finished, const Rect& r, int threshold) {
-  const auto& table = MulTable::Get().v;
-  const int width = display.Width();
+  const size_t width = static_cast<size_t>(display.Width());
+  const size_t begin = static_cast<size_t>(r.left) * 3;
   for (int y = r.top; y <= r.bottom; ++y) {
-    const uint8_t* n = next.bitmap.Row(y);
-    const uint8_t* o = old.bitmap.Row(y);
-    const uint8_t* m = mask.bitmap.Row(y);
-    uint8_t* d = display.bitmap.Row(y);
-    uint8_t* done = finished.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-    for (int x = r.left; x <= r.right; ++x) {
-      if (done[x]) continue;
-      const size_t i = static_cast<size_t>(x) * 3;
-      const int diff = threshold - m[i];
-      if (diff <= 0) continue;
-      if (diff > 254) {
-        d[i] = n[i];
-        d[i + 1] = n[i + 1];
-        d[i + 2] = n[i + 2];
-        done[x] = 1;
-        continue;
-      }
-      const uint8_t* mul_new = table[diff];
-      const uint8_t* mul_old = table[255 - diff];
-      d[i] = static_cast<uint8_t>(mul_new[n[i]] + mul_old[o[i]]);
-      d[i + 1] = static_cast<uint8_t>(mul_new[n[i + 1]] + mul_old[o[i + 1]]);
-      d[i + 2] = static_cast<uint8_t>(mul_new[n[i + 2]] + mul_old[o[i + 2]]);
-    }
+    blend::SoftMaskRow(next.bitmap.Row(y) + begin, old.bitmap.Row(y) + begin, display.bitmap.Row(y) + begin,
+                       mask.bitmap.Row(y) + begin, finished.data() + static_cast<size_t>(y) * width + r.left,
+                       r.right - r.left + 1, threshold);
   }
 }
 

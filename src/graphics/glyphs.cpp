@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/blend_kernels.h"
 #include "graphics/pixel_ops.h"
 
 namespace kv {
@@ -189,12 +190,16 @@ void BlendGlyph(SpriteImage& dst, const CoverageCell& cell, int x, int y, uint32
   if (shadow == GlyphShadow::kShade) {
     const int sx = Clamp(int64_t{x} + shade.dx), sy = Clamp(int64_t{y} + shade.dy);
     const int i0 = std::max(0, -sx), i1 = std::min(cell.width, dw - sx);
+    const blend::ColourBytes black(0);
     for (int j = 0; j < cell.height && i0 < i1; ++j) {
       const int ty = sy + j;
       if (ty < 0 || ty >= dh) continue;
       const uint8_t* l = cell.l.data() + static_cast<size_t>(j) * static_cast<size_t>(cell.width);
       uint8_t* p = Pixel(dst, sx + i0, ty);
-      for (int i = i0; i < i1; ++i, p += 3) {
+      // The shade is the glyph in black: only the darkening by the coverage is left.
+      const int done = blend::GlyphRow(l + i0, i1 - i0, p, nullptr, black, false, false);
+      p += static_cast<size_t>(done) * 3;
+      for (int i = i0 + done; i < i1; ++i, p += 3) {
         const uint8_t* inv = mul[255 - l[i]];
         p[0] = inv[p[0]], p[1] = inv[p[1]], p[2] = inv[p[2]];
       }
@@ -205,6 +210,7 @@ void BlendGlyph(SpriteImage& dst, const CoverageCell& cell, int x, int y, uint32
   if (layer != nullptr && !LayerFits(*layer, dst)) layer = nullptr;
   // The pixel right of the last drawn column takes a shadow only when it is on the screen.
   const bool shadow_past_end = x + i1 < dw;
+  const blend::ColourBytes colour(rgb & 0xFFFFFF);
   for (int j = 0; j < cell.height; ++j) {
     const int py = y + j;
     if (py < 0 || py >= dh) continue;
@@ -222,6 +228,15 @@ void BlendGlyph(SpriteImage& dst, const CoverageCell& cell, int x, int y, uint32
       span.layer = Pixel(layer->colour, x + i0, py);
       std::memset(span.layer, 0, static_cast<size_t>(span.n) * 3);
     }
+    if (shadow != GlyphShadow::kRuby) {
+      const int done = blend::GlyphRow(span.l, span.n, span.p, span.layer, colour, shadow == GlyphShadow::kOnePixel,
+                                       shadow_past_end);
+      span.l += done;
+      span.n -= done;
+      span.p += static_cast<size_t>(done) * 3;
+      if (span.layer != nullptr) span.layer += static_cast<size_t>(done) * 3;
+      if (span.n == 0) continue;
+    }
     switch (shadow) {
       case GlyphShadow::kOnePixel: BlendSpan<GlyphShadow::kOnePixel>(span); break;
       case GlyphShadow::kRuby: BlendSpan<GlyphShadow::kRuby>(span); break;
@@ -229,6 +244,33 @@ void BlendGlyph(SpriteImage& dst, const CoverageCell& cell, int x, int y, uint32
     }
   }
 }
+
+namespace {
+
+// BlendLayer over pixels left...right of line y.
+void BlendLayerRun(const uint8_t* cov, const uint8_t* caster, const TextLayer& layer, SpriteImage& dst, int left,
+                   int right, int y, int64_t sdx) {
+  const auto& mul = MulTable::Get().v;
+  uint8_t* p = Pixel(dst, left, y);
+  const uint8_t* lc = Pixel(layer.colour, left, y);
+  for (int x = left; x <= right; ++x, p += 3, lc += 3) {
+    if (caster != nullptr) {
+      const int64_t cx = x - sdx;
+      if (cx >= 0 && cx < layer.width && caster[cx] != 0) {
+        const uint8_t* inv = mul[255 - caster[cx]];
+        p[0] = inv[p[0]], p[1] = inv[p[1]], p[2] = inv[p[2]];
+      }
+    }
+    const uint8_t l = cov[x];
+    if (l == 0) continue;
+    const uint8_t* inv = mul[255 - l];
+    p[0] = static_cast<uint8_t>(std::min(255, inv[p[0]] + lc[0]));
+    p[1] = static_cast<uint8_t>(std::min(255, inv[p[1]] + lc[1]));
+    p[2] = static_cast<uint8_t>(std::min(255, inv[p[2]] + lc[2]));
+  }
+}
+
+}  // namespace
 
 // One pass per pixel: a pixel first takes the shadow of the text pixel that casts onto it
 // (shade offset, or the pixel on its left), then its own text. That is the order the
@@ -238,7 +280,6 @@ void BlendLayer(const TextLayer& layer, SpriteImage& dst, const Rect& area, Glyp
   if (!LayerFits(layer, dst)) return;
   Rect r = Intersect(area, ScreenRect(dst));
   if (r.Empty()) return;
-  const auto& mul = MulTable::Get().v;
   const int64_t sdx = shadow == GlyphShadow::kShade ? shade.dx : shadow == GlyphShadow::kOnePixel ? 1 : 0;
   const int64_t sdy = shadow == GlyphShadow::kShade ? shade.dy : 0;
   auto coverage_row = [&layer](int64_t y) {
@@ -249,22 +290,17 @@ void BlendLayer(const TextLayer& layer, SpriteImage& dst, const Rect& area, Glyp
     const int64_t caster_y = y - sdy;
     const uint8_t* caster =
         shadow != GlyphShadow::kNone && caster_y >= 0 && caster_y < layer.height ? coverage_row(caster_y) : nullptr;
-    uint8_t* p = Pixel(dst, r.left, y);
-    const uint8_t* lc = Pixel(layer.colour, r.left, y);
-    for (int x = r.left; x <= r.right; ++x, p += 3, lc += 3) {
-      if (caster != nullptr) {
-        const int64_t cx = x - sdx;
-        if (cx >= 0 && cx < layer.width && caster[cx] != 0) {
-          const uint8_t* inv = mul[255 - caster[cx]];
-          p[0] = inv[p[0]], p[1] = inv[p[1]], p[2] = inv[p[2]];
-        }
+    // Most of a page is blank: runs of pixels with no text and no shadow falling on them are
+    // passed over whole.
+    constexpr int kRun = 32;
+    for (int run = r.left; run <= r.right; run += kRun) {
+      const int end = std::min(r.right, run + kRun - 1);
+      if (blend::AllZero(cov + run, static_cast<size_t>(end - run + 1))) {
+        const int64_t from = std::max<int64_t>(0, run - sdx), to = std::min<int64_t>(layer.width - 1, end - sdx);
+        if (caster == nullptr || from > to || blend::AllZero(caster + from, static_cast<size_t>(to - from + 1)))
+          continue;
       }
-      const uint8_t l = cov[x];
-      if (l == 0) continue;
-      const uint8_t* inv = mul[255 - l];
-      p[0] = static_cast<uint8_t>(std::min(255, inv[p[0]] + lc[0]));
-      p[1] = static_cast<uint8_t>(std::min(255, inv[p[1]] + lc[1]));
-      p[2] = static_cast<uint8_t>(std::min(255, inv[p[2]] + lc[2]));
+      BlendLayerRun(cov, caster, layer, dst, run, end, y, sdx);
     }
   }
 }
@@ -304,6 +340,7 @@ void DrawPlainText(GlyphCache& cache, SpriteImage& dst, const Rect& clip, int x,
   if (r.Empty()) return;
   // A single-byte character fills the left half of a cell it shares with a blank.
   const GlyphFont font{std::string(face), 2 * char_w, char_h, false, false};
+  const blend::ColourBytes colour(rgb & 0xFFFFFF);
   for (size_t k = 0; k < text.size(); ++k) {
     const CoverageCell* cell = GlyphCoverage(cache, font, false, static_cast<uint8_t>(text[k]), ' ');
     if (cell == nullptr) return;
@@ -319,7 +356,12 @@ void DrawPlainText(GlyphCache& cache, SpriteImage& dst, const Rect& clip, int x,
                       Green(rgb),
                       Blue(rgb),
                       false};
-      BlendSpan<GlyphShadow::kNone>(span);
+      Span rest = span;
+      const int done = blend::GlyphRow(span.l, span.n, span.p, nullptr, colour, false, false);
+      rest.l += done;
+      rest.n -= done;
+      rest.p += static_cast<size_t>(done) * 3;
+      BlendSpan<GlyphShadow::kNone>(rest);
     }
   }
 }
@@ -328,14 +370,7 @@ void TintRectangle(SpriteImage& image, const Rect& area, uint32_t rgb) {
   if (!image.HasBitmap() || image.bitmap.bit_count != 24) return;
   Rect r = Intersect(area, ScreenRect(image));
   if (r.Empty()) return;
-  const auto& mul = MulTable::Get().v;
-  const uint8_t* mb = mul[rgb & 0xFF];
-  const uint8_t* mg = mul[(rgb >> 8) & 0xFF];
-  const uint8_t* mr = mul[(rgb >> 16) & 0xFF];
-  for (int y = r.top; y <= r.bottom; ++y) {
-    uint8_t* p = Pixel(image, r.left, y);
-    for (int x = r.left; x <= r.right; ++x, p += 3) p[0] = mb[p[0]], p[1] = mg[p[1]], p[2] = mr[p[2]];
-  }
+  for (int y = r.top; y <= r.bottom; ++y) blend::TintRow(Pixel(image, r.left, y), r.right - r.left + 1, rgb);
 }
 
 }  // namespace kv

@@ -3,10 +3,13 @@
 // of the piece, band or flake number.
 #include "graphics/library_effects.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "graphics/blend_kernels.h"
 #include "graphics/pixel_ops.h"
 
 namespace kv::fx {
@@ -166,8 +169,115 @@ void LibraryEffect::Cascade(const SpriteImage& old, const SpriteImage& next, Spr
   }
 }
 
+namespace {
+
+// The whirl's turn at each whole pixel of distance from the centre (16.16 fixed point).
+struct Turns {
+  std::vector<int32_t> cos_v, sin_v;
+};
+
+// Where one line of a whirl frame samples a picture: the byte offset of the source pixel for
+// `count` pixels whose distances from the centre are `distance`, starting dx2 half pixels
+// right of the centre on a line dy2 half pixels below it. The loop has no branches, so that
+// it vectorises; the AVX2 copy gathers the turns.
+struct SampleGeometry {
+  int64_t cx2, cy2;  // the centre in half pixels
+  int32_t left, top, right, bottom;
+  int64_t last_row, stride;
+};
+
+template <typename Int>
+__attribute__((always_inline)) inline void SampleOffsetsIn(const SampleGeometry& g, const Turns& turns,
+                                                           const uint16_t* distance, int count, int64_t dx2_first,
+                                                           int64_t dy2_line, int32_t* __restrict out) {
+  const int32_t* cos_v = turns.cos_v.data();
+  const int32_t* sin_v = turns.sin_v.data();
+  const Int cx2 = static_cast<Int>(g.cx2), cy2 = static_cast<Int>(g.cy2), dy2 = static_cast<Int>(dy2_line);
+  const Int dx2 = static_cast<Int>(dx2_first), stride = static_cast<Int>(g.stride);
+  const Int last_row = static_cast<Int>(g.last_row);
+  const Int left = g.left, top = g.top, right = g.right, bottom = g.bottom;
+  for (int k = 0; k < count; ++k) {
+    const Int c = cos_v[distance[k]], s = sin_v[distance[k]];
+    const Int x2 = cx2 + (((dx2 + 2 * k) * c - dy2 * s) >> 16);
+    const Int y2 = cy2 + (((dx2 + 2 * k) * s + dy2 * c) >> 16);
+    Int x = (x2 + 1) >> 1, y = (y2 + 1) >> 1;
+    x = x < left ? left : x > right ? right : x;
+    y = y < top ? top : y > bottom ? bottom : y;
+    out[k] = static_cast<int32_t>((last_row - y) * stride + x * 3);
+  }
+}
+
+// Half-pixel offsets times a turn stay within 32 bits for areas up to 8192 pixels a side.
+constexpr int kNarrowSide = 8192;
+
+// SampleOffsetsIn in 32-bit lanes, eight pixels at a time, the turns gathered by distance.
+__attribute__((target("avx2"))) void SampleOffsetsAvx2(const SampleGeometry& g, const Turns& turns,
+                                                       const uint16_t* distance, int count, int64_t dx2, int64_t dy2,
+                                                       int32_t* out) {
+  const __m256i cx2 = _mm256_set1_epi32(static_cast<int>(g.cx2)), cy2 = _mm256_set1_epi32(static_cast<int>(g.cy2));
+  const __m256i dy = _mm256_set1_epi32(static_cast<int>(dy2)), one = _mm256_set1_epi32(1);
+  const __m256i left = _mm256_set1_epi32(g.left), right = _mm256_set1_epi32(g.right);
+  const __m256i top = _mm256_set1_epi32(g.top), bottom = _mm256_set1_epi32(g.bottom);
+  const __m256i last_row = _mm256_set1_epi32(static_cast<int>(g.last_row));
+  const __m256i stride = _mm256_set1_epi32(static_cast<int>(g.stride)), three = _mm256_set1_epi32(3);
+  __m256i dx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(dx2)), _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14));
+  const __m256i step = _mm256_set1_epi32(16);
+  int k = 0;
+  for (; k + 8 <= count; k += 8, dx = _mm256_add_epi32(dx, step)) {
+    const __m256i d = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distance + k)));
+    const __m256i c = _mm256_i32gather_epi32(turns.cos_v.data(), d, 4);
+    const __m256i s = _mm256_i32gather_epi32(turns.sin_v.data(), d, 4);
+    const __m256i x2 = _mm256_add_epi32(
+        cx2, _mm256_srai_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(dx, c), _mm256_mullo_epi32(dy, s)), 16));
+    const __m256i y2 = _mm256_add_epi32(
+        cy2, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(dx, s), _mm256_mullo_epi32(dy, c)), 16));
+    const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(x2, one), 1), left), right);
+    const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(y2, one), 1), top), bottom);
+    const __m256i at =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(last_row, y), stride), _mm256_mullo_epi32(x, three));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), at);
+  }
+  SampleOffsetsIn<int32_t>(g, turns, distance + k, count - k, dx2 + 2 * int64_t{k}, dy2, out + k);
+}
+
+bool HasAvx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+
+void SampleOffsets(const SampleGeometry& g, const Turns& turns, const uint16_t* distance, int count, int64_t dx2,
+                   int64_t dy2, int32_t* out) {
+  if (g.right - g.left >= kNarrowSide || g.bottom - g.top >= kNarrowSide) {
+    SampleOffsetsIn<int64_t>(g, turns, distance, count, dx2, dy2, out);
+  } else if (HasAvx2()) {
+    SampleOffsetsAvx2(g, turns, distance, count, dx2, dy2, out);
+  } else {
+    SampleOffsetsIn<int32_t>(g, turns, distance, count, dx2, dy2, out);
+  }
+}
+
+// Copies the pixels at `offsets` of `bits` to `to`, three bytes each. Four-byte copies are
+// cheaper; the fourth byte lands where the next pixel goes, and `to` has one byte to spare.
+void Gather(const uint8_t* bits, size_t size, const int32_t* offsets, int count, uint8_t* to) {
+  for (int k = 0; k < count; ++k, to += 3) {
+    const size_t at = static_cast<size_t>(offsets[k]);
+    if (at + 4 <= size) {
+      std::memcpy(to, bits + at, 4);
+    } else {
+      std::memcpy(to, bits + at, 3);
+    }
+  }
+}
+
+}  // namespace
+
 // The old picture twists around the centre, more the nearer the centre, and melts into the new
-// one, which untwists into place.
+// one, which untwists into place. The frame is made in tiles, so that the rotated reads of both
+// pictures stay within a small part of them, and a line of a tile at a time: offsets, gathers,
+// then one vector blend.
 void LibraryEffect::Whirl(const SpriteImage& old, const SpriteImage& next, SpriteImage& out, int progress) const {
   const Rect& r = area_;
   const double p = static_cast<double>(progress) / kProgressOne;
@@ -175,43 +285,53 @@ void LibraryEffect::Whirl(const SpriteImage& old, const SpriteImage& next, Sprit
   const int w = Width(r), h = Height(r);
   const double radius = std::hypot(w / 2.0, h / 2.0) + 1.0;
   const int weight = static_cast<int>(p * p * (3 - 2 * p) * 255);
-  const auto& table = MulTable::Get().v;
-  const uint8_t* mul_new = table[weight];
-  const uint8_t* mul_old = table[255 - weight];
-  // The turn depends on the distance only: a sine and cosine (16.16 fixed point) per whole pixel
-  // of distance, for the old picture turning away and the new one turning into place.
+  // The turn depends on the distance only: a sine and cosine per whole pixel of distance, for
+  // the old picture turning away and the new one turning into place.
   const int steps = static_cast<int>(radius) + 2;
-  std::vector<int32_t> turns(static_cast<size_t>(steps) * 4);
+  Turns turn_old, turn_new;
+  for (Turns* t : {&turn_old, &turn_new}) {
+    t->cos_v.resize(static_cast<size_t>(steps));
+    t->sin_v.resize(static_cast<size_t>(steps));
+  }
   for (int d = 0; d < steps; ++d) {
     const double f = std::max(0.0, 1.0 - d / radius);
     const double a_old = p * twist * f * f, a_new = -(1.0 - p) * twist * f * f;
-    int32_t* t = &turns[static_cast<size_t>(d) * 4];
-    t[0] = static_cast<int32_t>(std::lround(std::cos(a_old) * 65536));
-    t[1] = static_cast<int32_t>(std::lround(std::sin(a_old) * 65536));
-    t[2] = static_cast<int32_t>(std::lround(std::cos(a_new) * 65536));
-    t[3] = static_cast<int32_t>(std::lround(std::sin(a_new) * 65536));
+    turn_old.cos_v[static_cast<size_t>(d)] = static_cast<int32_t>(std::lround(std::cos(a_old) * 65536));
+    turn_old.sin_v[static_cast<size_t>(d)] = static_cast<int32_t>(std::lround(std::sin(a_old) * 65536));
+    turn_new.cos_v[static_cast<size_t>(d)] = static_cast<int32_t>(std::lround(std::cos(a_new) * 65536));
+    turn_new.sin_v[static_cast<size_t>(d)] = static_cast<int32_t>(std::lround(std::sin(a_new) * 65536));
   }
   // Coordinates relative to the centre in half pixels, so that even sizes turn about the middle.
-  const int64_t cx2 = r.left + r.right, cy2 = r.top + r.bottom;
-  auto sample = [&](const SpriteImage& image, int64_t dx2, int64_t dy2, int32_t c, int32_t s) {
-    const int64_t x2 = cx2 + ((dx2 * c - dy2 * s) >> 16), y2 = cy2 + ((dx2 * s + dy2 * c) >> 16);
-    const int x = std::clamp(static_cast<int>((x2 + 1) >> 1), r.left, r.right);
-    const int y = std::clamp(static_cast<int>((y2 + 1) >> 1), r.top, r.bottom);
-    return PixelAt(image, x, y);
+  auto geometry = [&r](const SpriteImage& image) {
+    return SampleGeometry{r.left + r.right,   r.top + r.bottom,   r.left, r.top, r.right, r.bottom,
+                          image.Height() - 1, image.bitmap.stride};
   };
-  for (int y = r.top; y <= r.bottom; ++y) {
-    uint8_t* row = out.bitmap.Row(y);
-    const int64_t dy2 = 2 * int64_t{y} - cy2;
-    const uint16_t* distance = &per_pixel_[static_cast<size_t>(y - r.top) * static_cast<size_t>(w)];
-    for (int x = r.left; x <= r.right; ++x) {
-      const int64_t dx2 = 2 * int64_t{x} - cx2;
-      const int32_t* t = &turns[static_cast<size_t>(distance[x - r.left]) * 4];
-      const uint8_t* a = sample(next, dx2, dy2, t[2], t[3]);
-      const uint8_t* b = sample(old, dx2, dy2, t[0], t[1]);
-      uint8_t* o = row + static_cast<size_t>(x) * 3;
-      o[0] = static_cast<uint8_t>(mul_new[a[0]] + mul_old[b[0]]);
-      o[1] = static_cast<uint8_t>(mul_new[a[1]] + mul_old[b[1]]);
-      o[2] = static_cast<uint8_t>(mul_new[a[2]] + mul_old[b[2]]);
+  const SampleGeometry g_new = geometry(next), g_old = geometry(old);
+  // At either end one picture has no weight: its reads are left out.
+  const bool use_new = weight > 0, use_old = weight < 255;
+  constexpr int kTileW = 64, kTileH = 16;
+  int32_t offsets[kTileW];
+  uint8_t from_new[kTileW * 3 + 1], from_old[kTileW * 3 + 1];
+  for (int ty = r.top; ty <= r.bottom; ty += kTileH) {
+    for (int tx = r.left; tx <= r.right; tx += kTileW) {
+      const int count = std::min(kTileW, r.right + 1 - tx);
+      const size_t bytes = static_cast<size_t>(count) * 3;
+      for (int y = ty; y <= std::min(r.bottom, ty + kTileH - 1); ++y) {
+        const int64_t dy2 = 2 * int64_t{y} - (r.top + r.bottom), dx2 = 2 * int64_t{tx} - (r.left + r.right);
+        const uint16_t* distance =
+            &per_pixel_[static_cast<size_t>(y - r.top) * static_cast<size_t>(w) + static_cast<size_t>(tx - r.left)];
+        if (use_new) {
+          SampleOffsets(g_new, turn_new, distance, count, dx2, dy2, offsets);
+          Gather(next.bitmap.bits.data(), next.bitmap.bits.size(), offsets, count, from_new);
+        }
+        if (use_old) {
+          SampleOffsets(g_old, turn_old, distance, count, dx2, dy2, offsets);
+          Gather(old.bitmap.bits.data(), old.bitmap.bits.size(), offsets, count, from_old);
+        }
+        // new x w + old x (255 - w), which at the ends is one picture as it is.
+        if (use_new && use_old) blend::ConstRow(from_new, from_old, bytes, weight);
+        std::memcpy(out.bitmap.Row(y) + static_cast<size_t>(tx) * 3, use_old ? from_old : from_new, bytes);
+      }
     }
   }
 }
@@ -260,18 +380,10 @@ void LibraryEffect::Snow(const SpriteImage& old, const SpriteImage& next, Sprite
   const double swell = std::sin(kPi * p);
   const int fade = static_cast<int>(p * p * (3 - 2 * p) * 255);  // new over old
   const int haze = static_cast<int>(0.7 * swell * 255);          // white over both
-  const auto& table = MulTable::Get().v;
-  const uint8_t* mul_new = table[fade];
-  const uint8_t* mul_old = table[255 - fade];
-  const uint8_t* mul_clear = table[255 - haze];
-  const int white = table[haze][255];
+  const size_t begin = static_cast<size_t>(r.left) * 3, bytes = static_cast<size_t>(Width(r)) * 3;
   for (int y = r.top; y <= r.bottom; ++y) {
-    uint8_t* row = out.bitmap.Row(y);
-    const uint8_t* n = next.bitmap.Row(y);
-    const uint8_t* o = old.bitmap.Row(y);
-    for (size_t i = static_cast<size_t>(r.left) * 3, end = static_cast<size_t>(r.right + 1) * 3; i < end; ++i) {
-      row[i] = static_cast<uint8_t>(mul_clear[mul_new[n[i]] + mul_old[o[i]]] + white);
-    }
+    blend::FadeUnderHaze(next.bitmap.Row(y) + begin, old.bitmap.Row(y) + begin, out.bitmap.Row(y) + begin, bytes, fade,
+                         255 - haze, haze);
   }
   const int w = Width(r), h = Height(r);
   const double shown = (1.0 - p * p * p * p) * (0.35 + 0.65 * swell);  // share of the flakes falling now

@@ -123,8 +123,9 @@ void DrawSprite(SpriteImage& src, SpriteImage& dst, const Rect* clip, int x, int
     }
     return;
   }
-  const bool keyed = IsKeyed(mode);
-  const uint32_t key = keyed ? KeyAt(src, mode == trans::kRightUp ? sb.width - 1 : 0) : 0;
+  const uint32_t key = IsKeyed(mode) ? KeyAt(src, mode == trans::kRightUp ? sb.width - 1 : 0) : 0;
+  // A key colour with bits beyond 24 (script-set components above 255) matches no pixel.
+  const bool keyed = IsKeyed(mode) && (palette || key <= 0xFFFFFF);
   for (int64_t row = 0; row < h; ++row) {
     const uint8_t* srow = sb.Row(static_cast<int>(sy + row));
     uint8_t* d = dst.bitmap.Row(static_cast<int>(dy + row)) + dx * 3;
@@ -134,6 +135,10 @@ void DrawSprite(SpriteImage& src, SpriteImage& dst, const Rect* clip, int x, int
       } else {
         blend::ConstRow(srow + sx * 3, d, static_cast<size_t>(iw) * 3, o);
       }
+      continue;
+    }
+    if (!palette) {
+      blend::KeyRow(srow + sx * 3, d, iw, key, o);
       continue;
     }
     for (int i = 0; i < iw; ++i, d += 3) {
