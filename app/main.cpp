@@ -1,11 +1,13 @@
 // kestrovan: runs a game windowed (SDL) or headless.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "cli.h"
+#include "common/sjis.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
 #include "platform/sdl/sdl_platform.h"
@@ -33,11 +35,23 @@ int RunWindowed(const kv::CommandLine& cl) {
     std::cerr << "kestrovan: profile: " << profile_error << "\n";
     return kv::kExitUsage;
   }
+  // Without a display SDL would fall back to a driver that draws nowhere and the game would
+  // run unseen; a library's own complaint about the desktop must not be the first thing said.
+  if (!kv::DisplayNamed(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"))) {
+    std::cerr << kv::NoDisplayText("DISPLAY and WAYLAND_DISPLAY are not set");
+    return kv::kExitScriptError;
+  }
   kv::SdlPlatform platform;
   if (!platform.ok()) {
-    std::cerr << "kestrovan: cannot open a window: " << platform.error() << "\n"
-              << "(run with --headless where there is no display)\n";
+    std::cerr << kv::NoDisplayText(platform.error());
     return kv::kExitScriptError;
+  }
+  if (!kv::HasGameScript(cl.game_dir, compat)) {
+    const std::string text = kv::NoGameText(cl.game_dir, compat);
+    std::cerr << text;
+    platform.ShowMessageBox("kestrovan", kv::Utf8ToSjis(text.substr(std::string_view("kestrovan: ").size())),
+                            kv::MessageBoxButtons::kOk, kv::MessageBoxIcon::kError);
+    return kv::kExitUsage;
   }
   kv::DiskFileSystem game(cl.game_dir);
   std::unique_ptr<kv::DiskFileSystem> fallback;
