@@ -59,6 +59,7 @@ std::string UsageText() {
          "  --profile FILE      a compatibility profile, before the game folder's and the player's\n"
          "  --choices RULE      what --auto chooses: first (the default), cycle, random:SEED\n"
          "  --auto-text TEXT    what --auto types into an empty text input (default Player)\n"
+         "  --self-voicing      read the text and the choices aloud (V turns it on and off)\n"
          "  --help, --version\n";
 }
 
@@ -83,6 +84,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       cl.help = true;
     } else if (a == "--version") {
       cl.version = true;
+    } else if (a == "--self-voicing") {
+      cl.self_voicing = true;
     } else if (a == "--auto") {
       cl.auto_answer = true;
       headless_only = true;
@@ -237,6 +240,7 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
   ParseChoices(cl.choices, options.choices, options.choice_seed);
   options.auto_text = cl.auto_text;
   options.timeout_ms = cl.timeout_ms;
+  options.self_voicing = cl.self_voicing;
   options.transcript = transcript.is_open() ? &transcript : nullptr;
   options.audio_file = cl.audio_file;
   HeadlessPlatform platform(options);

@@ -21,6 +21,7 @@ struct CommandLine {
   std::string choices = "first";     // --choices: first, cycle or random:SEED
   std::string auto_text = "Player";  // --auto-text
   std::string game_dir;              // empty: the default folder
+  bool self_voicing = false;         // --self-voicing: read the text aloud (windowed: the player's setting)
 };
 
 // Parses the arguments (without the program name). On a usage error returns nullopt and sets

@@ -46,6 +46,7 @@ int RunWindowed(const kv::CommandLine& cl) {
     std::cerr << kv::NoDisplayText(platform.error());
     return kv::kExitScriptError;
   }
+  platform.SetSelfVoicing(cl.self_voicing);
   if (!kv::HasGameScript(cl.game_dir, compat)) {
     const std::string text = kv::NoGameText(cl.game_dir, compat);
     std::cerr << text;

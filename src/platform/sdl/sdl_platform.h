@@ -29,6 +29,8 @@ union SDL_Event;
 namespace kv {
 
 class SdlAudio;
+class SdlGamepad;
+class Speaker;
 
 class SdlPlatform final : public Platform {
  public:
@@ -37,6 +39,8 @@ class SdlPlatform final : public Platform {
   // False (with SDL's reason) when SDL could not start its video subsystem.
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
+  // Reads the text and choices aloud (the V key turns it on and off).
+  void SetSelfVoicing(bool on) { self_voicing_ = on; }
   // The menu as laid out (for tools and tests that drive the window from outside).
   const MenuBarModel& menu_bar() const { return menu_; }
 
@@ -79,7 +83,7 @@ class SdlPlatform final : public Platform {
   void ReleaseInstanceLock() override { lock_.Release(); }
   std::filesystem::path TempFolder() override;
 
-  void Observe(const ObservedEvent&) override {}
+  void Observe(const ObservedEvent& event) override;
 
   DialogOutcome RunDialog(const DialogRequest& request, DialogClient& client, DialogValues& values) override;
   void OpenTextField(const FrameRect& area, const std::string& text_sjis, int font_w, int font_h) override;
@@ -106,6 +110,8 @@ class SdlPlatform final : public Platform {
   void TranslateMouse(const SDL_Event& ev);
   void TranslateKey(const SDL_Event& ev);
   void ApplyMenuResult(const MenuResult& r);
+  // F12: the last frame as a PNG file in the player's pictures folder.
+  void SaveScreenshot();
   void Redraw();
   // Redraws now when a held-back frame is due.
   void FlushRedraw();
@@ -128,6 +134,9 @@ class SdlPlatform final : public Platform {
   bool ok_ = false;
   std::string error_;
   std::unique_ptr<SdlAudio> audio_;
+  std::unique_ptr<SdlGamepad> gamepad_;  // null when SDL has no controller support here
+  bool self_voicing_ = false;
+  std::unique_ptr<Speaker> speaker_;  // made when the first text is to be said
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
