@@ -39,6 +39,11 @@ class SdlPlatform final : public Platform {
   // False (with SDL's reason) when SDL could not start its video subsystem.
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
+  // Before a game runs: a window with `message_utf8` that takes a folder dropped on it. `check`
+  // returns why a folder holds no game (UTF-8), or "" to take it. Returns the folder taken, or
+  // "" when the player closed the window.
+  std::string AskForGameFolder(const std::string& message_utf8,
+                               const std::function<std::string(const std::string&)>& check);
   // Reads the text and choices aloud (the V key turns it on and off).
   void SetSelfVoicing(bool on) { self_voicing_ = on; }
   // The menu as laid out (for tools and tests that drive the window from outside).
