@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "common/sjis.h"
 #include "platform/dynamic_library.h"
 
 extern char** environ;
@@ -37,7 +38,17 @@ std::optional<std::string> SpokenText(const ObservedEvent& event) {
   if (event.name == "text") {
     const EventField* f = field("text");
     const auto* text = f != nullptr ? std::get_if<std::string>(&f->value) : nullptr;
-    if (text != nullptr && text->find_first_not_of(" \t\r\n") != std::string::npos) return *text;
+    if (text == nullptr) return std::nullopt;
+    // Without the marks of the waits that end the line (\ and @), which are not read; a
+    // double-byte character whose second byte is a backslash stays whole.
+    size_t end = 0;
+    for (size_t i = 0; i < text->size();) {
+      const size_t width = IsSjisLeadByte((*text)[i]) && i + 1 < text->size() ? 2 : 1;
+      const char c = (*text)[i];
+      i += width;
+      if (width == 2 || (c != '\\' && c != '@' && c != ' ' && c != '\t' && c != '\r' && c != '\n')) end = i;
+    }
+    if (end > 0) return text->substr(0, end);
   } else if (event.name == "select") {
     // The choices one after the other, as a list is read.
     const EventField* f = field("options");

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/game_run.h"
+#include "support/engine_fixture.h"
+#include "support/picture_bytes.h"
 
 namespace kv {
 namespace {
@@ -146,19 +147,23 @@ namespace {
 // The headless "pad" lines play a game: a selection and a button screen reached by the D-pad
 // and answered with A, a click wait passed with A.
 TEST(PadInput, PlaysSelectionsButtonsAndWaits) {
-  GameRun g(
-      "select \"one\",*one,\"two\",*two\n*one\nmov %0,1\ngoto *buttons\n*two\nmov %0,2\n*buttons\n"
-      "bg #000000,1\nbtndef \"move.wav\"\nbtn 1,10,10,20,20,0,0\nbtn 2,50,10,20,20,0,0\nbtnwait %1\n"
-      "click\nmov %2,7",
+  EngineHarness h;
+  h.RawFile("pic.bmp", Bmp24(120, 40, [](int, int) { return 0x808080u; }));
+  h.Script(
+      "*define\ngame\n*start\ntextspeed 0\nselect \"one\",*one,\"two\",*two\n*one\nmov %0,1\ngoto *buttons\n*two\n"
+      "mov %0,2\n*buttons\nbg #000000,1\nbtndef \"pic.bmp\"\nbtn 1,10,10,20,20,0,0\nbtn 2,50,10,20,20,0,0\n"
+      "btnwait %1\nclick\nmov %2,7\nend\n");
+  h.Input(
       "wait 100\npad dpdown\npad-axis lefty 32767\npad a\nwait 100\npad dpright\npad dpright\npad a\n"
       "wait 100\npad a\n");
-  ASSERT_EQ(g.result.outcome, EngineOutcome::kEnded) << g.result.where;
-  EXPECT_EQ(g.Num(0), 2);
-  EXPECT_EQ(g.Num(1), 2);
-  EXPECT_EQ(g.Num(2), 7);
-  ASSERT_EQ(g.Count("pad"), 4);
-  EXPECT_NE(g.Json("pad", 1).find("\"choice\":1,\"text\":\"two\""), std::string::npos) << g.Json("pad", 1);
-  EXPECT_NE(g.Json("pad", 3).find("\"button\":2"), std::string::npos) << g.Json("pad", 3);
+  const RunResult result = h.Run();
+  ASSERT_EQ(result.outcome, EngineOutcome::kEnded) << result.where;
+  EXPECT_EQ(h.Num(0), 2);
+  EXPECT_EQ(h.Num(1), 2);
+  EXPECT_EQ(h.Num(2), 7);
+  ASSERT_EQ(h.EventCount("pad"), 4);
+  EXPECT_NE(h.EventJson("pad", 1).find("\"choice\":1,\"text\":\"two\""), std::string::npos) << h.EventJson("pad", 1);
+  EXPECT_NE(h.EventJson("pad", 3).find("\"button\":2"), std::string::npos) << h.EventJson("pad", 3);
 }
 
 TEST(PadInput, BadLinesNameTheProblem) {

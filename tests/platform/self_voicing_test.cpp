@@ -21,6 +21,8 @@ TEST(SelfVoicing, SaysTextsChoicesAndPadMovesOnly) {
   } cases[] = {
       {{"text", {{"text", std::string("Hello.")}}}, "Hello."},
       {{"text", {{"text", std::string("  \r\n")}}}, std::nullopt},
+      {{"text", {{"text", std::string("Wait.@ Page.\\")}}}, "Wait.@ Page."},
+      {{"text", {{"text", std::string("\x83\x5C")}}}, "\x83\x5C"},  // a character ending in a backslash byte
       {{"select", {{"form", std::string("window")}, {"options", EventStrings{"Go", "Stay"}}}}, "Go\nStay"},
       {{"select", {{"options", EventStrings{}}}}, std::nullopt},
       {{"pad", {{"move", std::string("down")}, {"choice", int64_t{1}}, {"text", std::string("Stay")}}}, "Stay"},
@@ -58,7 +60,7 @@ namespace {
 TEST(SelfVoicing, HeadlessRunsRecordWhatWouldBeSaid) {
   HeadlessOptions options;
   options.self_voicing = true;
-  GameRun g(u8"雨が止んだ。\\\nselect \"Go\",*go,\"Stay\",*go\n*go\nThe end.\\\nMore.\\",
+  GameRun g(u8"雨が止んだ。\\\nselect \"Go\",*go,\"Stay\",*go\n*go\nおわり。\\\nもっと。\\",
             "wait 500\nclick\nwait 500\npad dpdown\npad a\nwait 500\nkey v\nclick\nwait 500\nclick\n", options);
   ASSERT_EQ(g.result.outcome, EngineOutcome::kEnded) << g.result.where;
   ASSERT_EQ(g.Count("speak"), 4) << g.Json("speak", 4);
@@ -66,7 +68,7 @@ TEST(SelfVoicing, HeadlessRunsRecordWhatWouldBeSaid) {
       << g.Json("speak", 0);
   EXPECT_NE(g.Json("speak", 1).find("\"text\":\"Go\\nStay\",\"lang\":\"en\""), std::string::npos) << g.Json("speak", 1);
   EXPECT_NE(g.Json("speak", 2).find("\"text\":\"Go\""), std::string::npos) << "the choice the pad reached";
-  EXPECT_NE(g.Json("speak", 3).find("The end."), std::string::npos) << g.Json("speak", 3);
+  EXPECT_NE(g.Json("speak", 3).find(u8"おわり。"), std::string::npos) << g.Json("speak", 3);
 }
 
 }  // namespace

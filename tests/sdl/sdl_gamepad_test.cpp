@@ -16,6 +16,9 @@ class SdlGamepadTest : public ::testing::Test {
   static void SetUpTestSuite() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The display-less driver gives no window the focus, and SDL holds back a controller's
+    // events from a program without it.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
   }
   void SetUp() override {
     platform = std::make_unique<SdlPlatform>();
