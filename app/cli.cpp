@@ -1,6 +1,7 @@
 // Command-line parsing and the headless run.
 #include "cli.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "platform/profile.h"
 #include "plugin/plugin_host.h"
 #include "script/dispatch.h"
+#include "script/script_state.h"
 #include "writable_folder.h"
 
 namespace kv {
@@ -57,6 +59,7 @@ std::string UsageText() {
          "  --profile FILE      a compatibility profile, before the game folder's and the player's\n"
          "  --choices RULE      what --auto chooses: first (the default), cycle, random:SEED\n"
          "  --auto-text TEXT    what --auto types into an empty text input (default Player)\n"
+         "  --self-voicing      read the text and the choices aloud (V turns it on and off)\n"
          "  --help, --version\n";
 }
 
@@ -81,6 +84,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       cl.help = true;
     } else if (a == "--version") {
       cl.version = true;
+    } else if (a == "--self-voicing") {
+      cl.self_voicing = true;
     } else if (a == "--auto") {
       cl.auto_answer = true;
       headless_only = true;
@@ -145,6 +150,33 @@ std::string DefaultGameDir(const std::string& executable_dir, const std::string&
   return current_dir;
 }
 
+bool HasGameScript(const std::string& game_dir, const CompatSettings& settings) {
+  DiskFileSystem folder(game_dir);
+  for (int i = 0; i < kNumberedScriptFiles; ++i) {
+    if (folder.IsFile(std::to_string(i) + ".txt")) return true;
+    if (i < 10 && folder.IsFile("0" + std::to_string(i) + ".txt")) return true;
+  }
+  if (folder.IsFile("kvscript.dat") || folder.IsFile("kvscript.zat")) return true;
+  return std::any_of(settings.script_files.begin(), settings.script_files.end(),
+                     [&](const ScriptFileAlias& a) { return folder.IsFile(a.file); });
+}
+
+std::string NoGameText(const std::string& game_dir, const CompatSettings& settings) {
+  std::string names = "0.txt ... 99.txt (or 00.txt ... 09.txt), kvscript.dat, kvscript.zat";
+  for (const ScriptFileAlias& a : settings.script_files) names += ", " + a.file;
+  return "kestrovan: no game was found in " + game_dir + ": a game's folder holds its script as one of " + names + "\n";
+}
+
+bool DisplayNamed(const char* display, const char* wayland_display, const char* video_driver) {
+  const auto set = [](const char* v) { return v != nullptr && *v != 0; };
+  return set(display) || set(wayland_display) || set(video_driver);
+}
+
+std::string NoDisplayText(const std::string& reason) {
+  return "kestrovan: cannot open a window: no display was found (" + reason +
+         "); run with --headless to play without one\n";
+}
+
 std::string RefusalText(const RunResult& result) {
   std::string text = SjisToUtf8(result.title) + ": " + SjisToUtf8(result.message) + "\n";
   if (result.message == msg::kMsgSecondInstance) {
@@ -199,11 +231,16 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
       return kExitUsage;
     }
   }
+  if (!HasGameScript(cl.game_dir, compat)) {
+    err << NoGameText(cl.game_dir, compat);
+    return kExitUsage;
+  }
   HeadlessOptions options;
   options.auto_answer = cl.auto_answer;
   ParseChoices(cl.choices, options.choices, options.choice_seed);
   options.auto_text = cl.auto_text;
   options.timeout_ms = cl.timeout_ms;
+  options.self_voicing = cl.self_voicing;
   options.transcript = transcript.is_open() ? &transcript : nullptr;
   options.audio_file = cl.audio_file;
   HeadlessPlatform platform(options);

@@ -21,6 +21,7 @@ struct CommandLine {
   std::string choices = "first";     // --choices: first, cycle or random:SEED
   std::string auto_text = "Player";  // --auto-text
   std::string game_dir;              // empty: the default folder
+  bool self_voicing = false;         // --self-voicing: read the text aloud (windowed: the player's setting)
 };
 
 // Parses the arguments (without the program name). On a usage error returns nullopt and sets
@@ -52,6 +53,21 @@ bool LoadGameProfiles(const CommandLine& cl, CompatSettings& settings, std::stri
 
 // Runs a game headless as the command line says; messages go to `err` (UTF-8).
 int RunHeadless(const CommandLine& cl, std::ostream& err);
+
+// Whether `game_dir` holds a script the engine can start: a numbered text file, a scrambled
+// script file, or one of the script files the game's profile names.
+bool HasGameScript(const std::string& game_dir, const CompatSettings& settings);
+
+// The line that tells the player no game was found in `game_dir` and which file names a game's
+// script has (ending in a newline).
+std::string NoGameText(const std::string& game_dir, const CompatSettings& settings);
+
+// Whether a windowed run can reach a display: an X or Wayland display named in the
+// environment, or a video driver chosen explicitly (null: unset).
+bool DisplayNamed(const char* display, const char* wayland_display, const char* video_driver);
+
+// The line that says no display was found and how to run without one (ending in a newline).
+std::string NoDisplayText(const std::string& reason);
 
 // The folder a game runs from when none is given: the executable's folder when it holds a
 // script, else the current folder.

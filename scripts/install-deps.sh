@@ -17,6 +17,7 @@ packages=(
   libgif-dev
   libtomlplusplus-dev fonts-wqy-zenhei
   sox espeak-ng ffmpeg imagemagick
+  libspeechd2 dpkg-dev desktop-file-utils appstream groff-base
 )
 
 missing=()

@@ -122,7 +122,14 @@ void cmd_systemcall(Engine& e) {
   e.waits.game_loaded = false;
 }
 
-void cmd_reset(Engine& e) { RestartGame(e); }
+void cmd_reset(Engine& e) {
+  RestartGame(e);
+  // A restart is real work: it moves the clock as a busy executor does, so that a game that
+  // restarts over and over still meets the time limit and the stop signals.
+  e.platform.Heartbeat();
+  CheckDeadline(e);
+  CheckStopSignal(e);
+}
 
 // clang-format off
 constexpr CommandEntry kRightMenuCommands[] = {

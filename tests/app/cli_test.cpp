@@ -2,6 +2,12 @@
 #include "cli.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/compat.h"
 
 namespace kv {
 namespace {
@@ -55,6 +61,50 @@ TEST(CommandLine, RejectsUsageErrors) {
     EXPECT_FALSE(ParseCommandLine(args, error)) << args[0];
     EXPECT_FALSE(error.empty());
   }
+}
+
+// A folder is a game when it holds a script under one of the names the loader reads; the
+// message that says otherwise names the folder and those names.
+TEST(GameFolder, FindsTheScriptUnderEveryNameTheLoaderReads) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kv_game_folder_" + std::to_string(::getpid()));
+  CompatSettings profile;
+  profile.script_files.push_back({"story.nsa", ScriptFileForm::kScrambled});
+  const struct {
+    const char* file;  // the one file in the folder (null: none)
+    bool game;
+  } cases[] = {
+      {nullptr, false}, {"readme.txt", false},  {"100.txt", false},     {"0.txt", true},     {"07.txt", true},
+      {"99.txt", true}, {"kvscript.dat", true}, {"kvscript.zat", true}, {"story.nsa", true}, {"010.txt", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (c.file != nullptr) std::ofstream(dir / c.file) << "*define\n";
+    EXPECT_EQ(HasGameScript(dir.string(), profile), c.game) << (c.file ? c.file : "(empty)");
+  }
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "story.nsa") << "x";
+  EXPECT_FALSE(HasGameScript(dir.string(), CompatSettings{})) << "a profile's name counts only with the profile";
+  fs::remove_all(dir);
+
+  const std::string text = NoGameText("/home/me/games", profile);
+  EXPECT_EQ(text.rfind("kestrovan: no game was found in /home/me/games", 0), 0u) << text;
+  for (const char* name : {"0.txt", "99.txt", "kvscript.dat", "kvscript.zat", "story.nsa"})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line";
+}
+
+TEST(Display, NamedByTheEnvironmentOrAnExplicitDriver) {
+  EXPECT_FALSE(DisplayNamed(nullptr, nullptr, nullptr));
+  EXPECT_FALSE(DisplayNamed("", "", ""));
+  EXPECT_TRUE(DisplayNamed(":0", nullptr, nullptr));
+  EXPECT_TRUE(DisplayNamed(nullptr, "wayland-0", nullptr));
+  EXPECT_TRUE(DisplayNamed(nullptr, nullptr, "dummy"));
+  const std::string text = NoDisplayText("no X");
+  EXPECT_NE(text.find("no display was found"), std::string::npos);
+  EXPECT_NE(text.find("--headless"), std::string::npos);
 }
 
 }  // namespace

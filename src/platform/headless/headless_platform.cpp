@@ -8,6 +8,7 @@
 
 #include "common/charset.h"
 #include "platform/frame_writer.h"
+#include "platform/self_voicing.h"
 
 namespace kv {
 
@@ -86,6 +87,14 @@ const char* AnswerName(MessageBoxAnswer a) {
     case MessageBoxAnswer::kNo: return "no";
   }
   return "ok";
+}
+
+// Input the backend queues itself (answers of --auto, a pad line's events).
+ScriptedInput QueuedEvent(const InputEvent& event, int line = 0) {
+  ScriptedInput s;
+  s.event = event;
+  s.line = line;
+  return s;
 }
 
 }  // namespace
@@ -200,6 +209,18 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events,
       s.kind = ScriptedInput::Kind::kWait;
       s.wait_ms = static_cast<uint32_t>(ms);
       s.line = line_no;
+      events.push_back(s);
+    } else if (verb == "pad" || verb == "pad-axis") {
+      ScriptedInput s;
+      s.kind = ScriptedInput::Kind::kPad;
+      s.line = line_no;
+      s.pad_axis = verb == "pad-axis";
+      if (args.size() != (s.pad_axis ? 2u : 1u)) return fail(s.pad_axis ? "expected AXIS VALUE" : "expected a button");
+      s.pad_control = Lower(args[0]);
+      if (s.pad_axis ? !PadNavigator::IsAxisName(s.pad_control) : !PadNavigator::IsButtonName(s.pad_control))
+        return fail(s.pad_axis ? "unknown pad axis" : "unknown pad button");
+      if (s.pad_axis && (!ParseInt(args[1], s.pad_value) || s.pad_value < -32768 || s.pad_value > 32767))
+        return fail("expected an axis value from -32768 to 32767");
       events.push_back(s);
     } else if (verb == "shot") {
       if (args.size() != 1) return fail("expected a file name");
@@ -416,6 +437,20 @@ void HeadlessPlatform::AdvanceQueue() {
       if (now_ms_ < *wait_until_) return;
       wait_until_.reset();
       queue_.pop_front();
+    } else if (head.kind == ScriptedInput::Kind::kPad) {
+      // The pad acts on what is on the screen when its line comes up.
+      const ScriptedInput pad = head;
+      queue_.pop_front();
+      std::vector<InputEvent> input;
+      std::optional<ObservedEvent> reached;
+      if (pad.pad_axis) {
+        pad_.Axis(pad.pad_control, pad.pad_value, mouse_x_, mouse_y_, input, reached);
+      } else {
+        pad_.Button(pad.pad_control, true, kAtMouse, kAtMouse, input, reached);
+        pad_.Button(pad.pad_control, false, kAtMouse, kAtMouse, input, reached);
+      }
+      for (auto it = input.rbegin(); it != input.rend(); ++it) queue_.push_front(QueuedEvent(*it, pad.line));
+      if (reached) Observe(*reached);
     } else if (head.kind == ScriptedInput::Kind::kShot) {
       std::string error;
       if (!WriteFrameFile(head.shot_path, LastFrame(), &error)) shot_errors_.push_back(error);
@@ -437,6 +472,8 @@ bool HeadlessPlatform::PollEvent(InputEvent& event) {
   }
   event = queue_.front().event;
   queue_.pop_front();
+  // V turns self-voicing on and off, as in the window; the game sees the key too.
+  if (event.type == InputEventType::kKeyDown && event.key == 'V') options_.self_voicing = !options_.self_voicing;
   switch (event.type) {
     case InputEventType::kMouseMove:
     case InputEventType::kMouseDown:
@@ -494,16 +531,11 @@ WaitVerdict HeadlessPlatform::OnPlayerWait(PlayerWaitKind kind) {
     InputEvent up;
     up.type = InputEventType::kKeyUp;
     up.key = code;
-    queue_.push_back({ScriptedInput::Kind::kEvent, up, 0, {}, 0});
+    queue_.push_back(QueuedEvent(up));
   }
   if (kind == PlayerWaitKind::kSelection) return WaitVerdict::kAutoAnswer;
-  queue_.push_back({ScriptedInput::Kind::kEvent,
-                    Mouse(InputEventType::kMouseDown, MouseButton::kLeft, kAtMouse, kAtMouse),
-                    0,
-                    {},
-                    0});
-  queue_.push_back(
-      {ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseUp, MouseButton::kLeft, kAtMouse, kAtMouse), 0, {}, 0});
+  queue_.push_back(QueuedEvent(Mouse(InputEventType::kMouseDown, MouseButton::kLeft, kAtMouse, kAtMouse)));
+  queue_.push_back(QueuedEvent(Mouse(InputEventType::kMouseUp, MouseButton::kLeft, kAtMouse, kAtMouse)));
   return WaitVerdict::kKeepWaiting;
 }
 
@@ -523,8 +555,7 @@ WaitVerdict HeadlessPlatform::OnButtonWait(const ButtonWaitHint& hint) {
   }
   // The pointer goes to the button before the press and release, so that the wait sees it
   // hovered and the click lands there.
-  queue_.insert(queue_.end() - 2,
-                {ScriptedInput::Kind::kEvent, Mouse(InputEventType::kMouseMove, MouseButton::kLeft, x, y), 0, {}, 0});
+  queue_.insert(queue_.end() - 2, QueuedEvent(Mouse(InputEventType::kMouseMove, MouseButton::kLeft, x, y)));
   return verdict;
 }
 
@@ -623,10 +654,18 @@ std::filesystem::path HeadlessPlatform::TempFolder() {
 }
 
 void HeadlessPlatform::Observe(const ObservedEvent& event) {
+  pad_.Observe(event);
   events_.push_back(event);
   if (options_.transcript != nullptr) {
     *options_.transcript << EventToJson(event, now_ms_, text_encoding_) << '\n';
     options_.transcript->flush();
+  }
+  // What a speaking window would say, so that tests need no speech engine.
+  if (options_.self_voicing) {
+    if (std::optional<std::string> spoken = SpokenText(event)) {
+      const char* language = SpeechLanguage(ToUtf8(text_encoding_, *spoken));
+      Observe({"speak", {{"text", std::move(*spoken)}, {"lang", std::string(language)}}});
+    }
   }
 }
 

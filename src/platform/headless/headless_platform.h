@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/auto_choice.h"
+#include "platform/pad_navigator.h"
 #include "platform/platform.h"
 #include "platform/process_helpers.h"
 #include "platform/wav_writer.h"
@@ -20,12 +21,15 @@ namespace kv {
 
 // One line of an input file.
 struct ScriptedInput {
-  enum class Kind { kEvent, kWait, kShot };
+  enum class Kind { kEvent, kWait, kShot, kPad };
   Kind kind = Kind::kEvent;
   InputEvent event;
   uint32_t wait_ms = 0;
   std::string shot_path;
-  int line = 0;  // line in the input file, for messages
+  int line = 0;             // line in the input file, for messages
+  std::string pad_control;  // kPad: a button (pressed and released), or an axis moved to pad_value
+  bool pad_axis = false;
+  int pad_value = 0;
 };
 
 // How --auto answers a selection, a button wait or a Yes/No prompt (--choices).
@@ -53,6 +57,7 @@ struct HeadlessOptions {
   bool step_every_wait = false;                   // no skipping over quiet time (tests compare with it)
   int stop_signal = 0;                            // a stop signal that arrives (tests) ...
   uint64_t stop_signal_at_ms = 0;                 // ... at this virtual time
+  bool self_voicing = false;                      // --self-voicing: "speak" events (the V key toggles)
 };
 
 // Parses an input file. Returns false and a message naming the line on a bad line.
@@ -191,6 +196,7 @@ class HeadlessPlatform final : public Platform, public AutoChooser {
   uint64_t now_ms_ = 0;
   std::deque<ScriptedInput> queue_;
   std::optional<uint64_t> wait_until_;  // the head "wait" line holds events until then
+  PadNavigator pad_;                    // turns "pad" lines into the input they stand for
   struct ScriptedAnswer {
     std::string text;
     int line = 0;  // in the input file; 0 when not from a file

@@ -5,14 +5,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "common/charset.h"
+#include "platform/profile.h"
+#include "platform/screenshot_file.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_canvas.h"
+#include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/view_geometry.h"
 #include "platform/sdl/x11_wait.h"
+#include "platform/self_voicing.h"
 
 namespace kv {
 
@@ -96,10 +101,40 @@ SdlPlatform::SdlPlatform()
     return;
   }
   ok_ = true;
+  gamepad_ = std::make_unique<SdlGamepad>(UserConfigDir().empty() ? std::string() : UserConfigDir() + "/kestrovan");
+}
+
+// The menu command the engine takes for Alt+Enter.
+constexpr int kToggleFullScreenCommand = 40029;
+
+void SdlPlatform::SaveScreenshot() {
+  const std::filesystem::path folder = PicturesFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"));
+  const char* title = window_ != nullptr ? SDL_GetWindowTitle(window_) : "";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::string error;
+  if (folder.empty() ||
+      !WriteTopDownBgrPng(folder / ScreenshotName(title, LocalTime()), staging_, width_, height_, &error)) {
+    Warning("screenshot not saved in " + folder.string() + ": " + error);
+  }
+}
+
+void SdlPlatform::Observe(const ObservedEvent& event) {
+  if (gamepad_) gamepad_->Observe(event);
+  if (!self_voicing_) return;
+  if (std::optional<std::string> spoken = SpokenText(event)) {
+    if (!speaker_) speaker_ = std::make_unique<Speaker>();
+    if (!speaker_->Say(ToUtf8(text_encoding_, *spoken)) && speaker_->engine().empty()) {
+      Warning("self-voicing: neither speech-dispatcher nor espeak-ng could be started");
+      self_voicing_ = false;
+    }
+  }
 }
 
 SdlPlatform::~SdlPlatform() {
   audio_.reset();
+  gamepad_.reset();
+  speaker_.reset();
   debug_window_.reset();
   DestroyMainWindow();
   if (ok_) SDL_Quit();
@@ -659,6 +694,36 @@ void SdlPlatform::TranslateKey(const SDL_Event& ev) {
 
 void SdlPlatform::Translate(const SDL_Event& ev) {
   if (debug_window_ && debug_window_->Handle(ev)) return;
+  if (gamepad_) {
+    int mx = 0, my = 0;
+    GetMousePosition(mx, my);
+    std::vector<InputEvent> pad;
+    if (gamepad_->Handle(ev, mx, my, pad)) {
+      for (const InputEvent& p : pad) {
+        if (p.type == InputEventType::kMouseMove) WarpMouse(p.x, p.y);  // so btnwait sees the pointer there
+        pending_.push_back(p);
+      }
+      return;
+    }
+  }
+  // F11 switches between full screen and the window, F12 saves a screenshot; both stay the
+  // game's while it takes the function keys.
+  if (ev.type == SDL_KEYDOWN && ev.key.repeat == 0 && f10_opens_menu_ &&
+      (ev.key.keysym.sym == SDLK_F11 || ev.key.keysym.sym == SDLK_F12)) {
+    if (ev.key.keysym.sym == SDLK_F11) {
+      InputEvent out;
+      out.type = InputEventType::kMenuCommand;
+      out.command = kToggleFullScreenCommand;
+      pending_.push_back(out);
+    } else {
+      SaveScreenshot();
+    }
+    return;
+  }
+  // V turns self-voicing on and off; the game sees the key too.
+  if (ev.type == SDL_KEYDOWN && ev.key.repeat == 0 && ev.key.keysym.sym == SDLK_v &&
+      (ev.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0)
+    self_voicing_ = !self_voicing_;
   switch (ev.type) {
     case SDL_QUIT: {
       InputEvent out;
@@ -775,6 +840,7 @@ bool SdlPlatform::IsKeyDown(int vk_code) {
   // Keys held while another window has the focus are not the game's.
   if (window_ == nullptr || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) == 0) return false;
   if (vk_code == vk::kLButton) return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+  if (vk_code == vk::kControl && gamepad_ && gamepad_->ControlHeld()) return true;
   SDL_Scancode sc = ScancodeOf(vk_code);
   if (sc == SDL_SCANCODE_UNKNOWN) return false;
   const Uint8* state = SDL_GetKeyboardState(nullptr);

@@ -31,6 +31,8 @@ union SDL_Event;
 namespace kv {
 
 class SdlAudio;
+class SdlGamepad;
+class Speaker;
 
 class SdlPlatform final : public Platform, public DisplayPacing {
  public:
@@ -39,6 +41,13 @@ class SdlPlatform final : public Platform, public DisplayPacing {
   // False (with SDL's reason) when SDL could not start its video subsystem.
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
+  // Before a game runs: a window with `message_utf8` that takes a folder dropped on it. `check`
+  // returns why a folder holds no game (UTF-8), or "" to take it. Returns the folder taken, or
+  // "" when the player closed the window.
+  std::string AskForGameFolder(const std::string& message_utf8,
+                               const std::function<std::string(const std::string&)>& check);
+  // Reads the text and choices aloud (the V key turns it on and off).
+  void SetSelfVoicing(bool on) { self_voicing_ = on; }
   // The menu as laid out (for tools and tests that drive the window from outside).
   const MenuBarModel& menu_bar() const { return menu_; }
 
@@ -82,7 +91,7 @@ class SdlPlatform final : public Platform, public DisplayPacing {
   void ReleaseInstanceLock() override { lock_.Release(); }
   std::filesystem::path TempFolder() override;
 
-  void Observe(const ObservedEvent&) override {}
+  void Observe(const ObservedEvent& event) override;
 
   DialogOutcome RunDialog(const DialogRequest& request, DialogClient& client, DialogValues& values) override;
   void OpenTextField(const FrameRect& area, const std::string& text_sjis, int font_w, int font_h) override;
@@ -109,6 +118,8 @@ class SdlPlatform final : public Platform, public DisplayPacing {
   void TranslateMouse(const SDL_Event& ev);
   void TranslateKey(const SDL_Event& ev);
   void ApplyMenuResult(const MenuResult& r);
+  // F12: the last frame as a PNG file in the player's pictures folder.
+  void SaveScreenshot();
   void Redraw();
   // Redraws now when a held-back frame is due.
   void FlushRedraw();
@@ -138,6 +149,9 @@ class SdlPlatform final : public Platform, public DisplayPacing {
   bool ok_ = false;
   std::string error_;
   std::unique_ptr<SdlAudio> audio_;
+  std::unique_ptr<SdlGamepad> gamepad_;  // null when SDL has no controller support here
+  bool self_voicing_ = false;
+  std::unique_ptr<Speaker> speaker_;  // made when the first text is to be said
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
