@@ -112,9 +112,14 @@ void SdlPlatform::SaveScreenshot() {
   const char* title = window_ != nullptr ? SDL_GetWindowTitle(window_) : "";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  // The staging copy holds blue, green, red and an unused byte per pixel; the file takes three.
+  std::vector<uint8_t> bgr(static_cast<size_t>(staging_.width()) * static_cast<size_t>(staging_.height()) * 3);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(staging_.pixels());
+  for (size_t i = 0, n = bgr.size() / 3; i < n; ++i)
+    std::copy_n(bytes + i * 4, 3, bgr.begin() + static_cast<std::ptrdiff_t>(i * 3));
   std::string error;
-  if (folder.empty() ||
-      !WriteTopDownBgrPng(folder / ScreenshotName(title, LocalTime()), staging_, width_, height_, &error)) {
+  if (folder.empty() || !WriteTopDownBgrPng(folder / ScreenshotName(title, LocalTime()), bgr, staging_.width(),
+                                            staging_.height(), &error)) {
     Warning("screenshot not saved in " + folder.string() + ": " + error);
   }
 }
