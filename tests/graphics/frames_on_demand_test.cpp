@@ -1,0 +1,118 @@
+// A headless run draws an effect's frames only when they are looked at. Every frame it draws
+// late must be the frame a window would have been shown at that moment: each case runs once
+// with every frame drawn and presented and once on demand, and the shots, the last frame and
+// the clock must agree byte for byte.
+#include <gtest/gtest.h>
+
+#include "graphics/effect_shots.h"
+#include "support/picture_bytes.h"
+
+namespace kv::testing {
+namespace {
+
+struct Run {
+  EffectRun effect;
+  int presents = 0;
+  int32_t elapsed_ms = 0;
+};
+
+Run Play(bool every_frame, const std::string& line, const std::vector<int>& times_ms, const std::string& setup = "",
+         std::optional<uint32_t> timeout_ms = std::nullopt) {
+  HeadlessOptions options;
+  options.every_frame = every_frame;
+  options.timeout_ms = timeout_ms;
+  EngineHarness h(options);
+  // A mask that is not monotonic along the lines, so that the wipes uncover in patches.
+  h.RawFile("mask.bmp",
+            Bmp24(40, 24, [](int x, int y) { return static_cast<uint32_t>((x * 37 + y * 11) % 256) * 0x010101; }));
+  Run run;
+  run.effect = RunTransition(h, "resettimer\n" + line + "\ngettimer %1", times_ms, setup);
+  run.presents = h.platform().present_count();
+  run.elapsed_ms = h.engine().vars.num[1];
+  return run;
+}
+
+void ExpectSameFrames(const Run& eager, const Run& lazy, const std::string& what) {
+  EXPECT_EQ(eager.effect.result.outcome, lazy.effect.result.outcome) << what;
+  EXPECT_EQ(eager.elapsed_ms, lazy.elapsed_ms) << what;
+  ASSERT_EQ(eager.effect.shots.size(), lazy.effect.shots.size());
+  for (size_t i = 0; i < eager.effect.shots.size(); ++i) {
+    ASSERT_FALSE(eager.effect.shots[i].pixels.empty()) << what << " shot " << i;
+    EXPECT_TRUE(eager.effect.shots[i].pixels == lazy.effect.shots[i].pixels) << what << " shot " << i;
+  }
+  EXPECT_TRUE(eager.effect.last.pixels == lazy.effect.last.pixels) << what << " last frame";
+}
+
+TEST(FramesOnDemand, ShotsDuringEveryKindOfEffectMatchFramesDrawnEachTime) {
+  struct Case {
+    std::string line;
+    std::vector<int> times_ms;
+    std::string setup;
+  };
+  const std::vector<int> during{0, 37, 140, 333, 480};
+  // clang-format off
+  const Case cases[] = {
+      {"bg \"new.bmp\",2,500", during, ""},
+      {"bg \"new.bmp\",5,500", during, ""},
+      {"bg \"new.bmp\",6,500", during, ""},
+      {"bg \"new.bmp\",9,500", during, ""},
+      {"bg \"new.bmp\",10,500", during, ""},
+      {"bg \"new.bmp\",11,500", during, ""},
+      {"bg \"new.bmp\",12,500", during, ""},
+      {"bg \"new.bmp\",13,500", during, ""},
+      {"bg \"new.bmp\",14,500", during, ""},
+      {"bg \"new.bmp\",15,500,\"mask.bmp\"", during, ""},
+      {"bg \"new.bmp\",16,500", during, ""},
+      {"bg \"new.bmp\",17,500", during, ""},
+      {"bg \"new.bmp\",18,500,\"mask.bmp\"", during, ""},
+      {"bg \"new.bmp\",90,500", during, ""},
+      // A cross-fade over part of the screen, set off by a sprite.
+      {"lsp 5,\":c;new.bmp\",40,30,2\nprint 10,500", during, ""},
+      {"bg \"new.bmp\",99,500,\"breakup.dll/16\"", during, ""},
+      {"bg \"new.bmp\",99,500,\"cascade.dll\"", during, ""},
+      {"bg \"new.bmp\",99,500,\"whirl.dll\"", during, ""},
+      {"bg \"new.bmp\",99,500,\"trvswave.dll\"", during, ""},
+      {"bg \"new.bmp\",99,500,\"snow.dll\"", during, ""},
+      {"bg \"new.bmp\",1\nquake 5,500", during, ""},
+      {"bg \"new.bmp\",1\nquakex 3,500", during, ""},
+      {"bg \"new.bmp\",1\nquakey 3,500", during, ""},
+      {"bg \"new.bmp\",1\nflushout 500", during, ""},
+      // A shown page whose characters appear one by one, then its window fading away.
+      {"bg \"new.bmp\",1\nsetwindow 8,8,16,3,16,16,0,2,20,1,1,#204060,0,0,319,239\n"
+       "texton\nふるいけやかわずとびこむみずのおと\nclick\ntextoff", {0, 90, 170, 260, 900}, "windoweffect 10,300\n"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Run eager = Play(true, c.line, c.times_ms, c.setup);
+    ASSERT_EQ(eager.effect.result.outcome, EngineOutcome::kEnded) << Utf8(eager.effect.result.message);
+    ExpectSameFrames(eager, Play(false, c.line, c.times_ms, c.setup), c.line);
+  }
+}
+
+TEST(FramesOnDemand, FramesNobodyLooksAtAreNotDrawn) {
+  const std::string fade = "bg \"new.bmp\",10,1000";
+  const Run eager = Play(true, fade, {});
+  const Run lazy = Play(false, fade, {});
+  ExpectSameFrames(eager, lazy, fade);
+  EXPECT_GT(eager.presents, 200);  // a frame every 4 ms
+  EXPECT_LT(lazy.presents, 10);
+  // A shot draws the frame it looks at, and only that.
+  const Run looked = Play(false, fade, {500});
+  EXPECT_EQ(looked.presents, lazy.presents + 1);
+}
+
+TEST(FramesOnDemand, AnEffectCutShortLeavesTheFrameItHadReached) {
+  // The time limit ends the run in the middle of each effect; the last frame is what the window
+  // showed then, also for effects whose frames build on the ones before.
+  for (const char* line : {"bg \"new.bmp\",10,1000", "bg \"new.bmp\",18,1000,\"mask.bmp\"", "bg \"new.bmp\",3,1000",
+                           "bg \"new.bmp\",1\nflushout 1000"}) {
+    SCOPED_TRACE(line);
+    const Run eager = Play(true, line, {}, "", 437);
+    EXPECT_NE(eager.effect.result.outcome, EngineOutcome::kEnded);
+    ExpectSameFrames(eager, Play(false, line, {}, "", 437), line);
+  }
+}
+
+}  // namespace
+}  // namespace kv::testing
