@@ -74,6 +74,8 @@ void Frame::Finish(int64_t frame_ms) {
 
 FrameSteps::FrameSteps(Engine& e, Kind kind, DrawFrame draw, ShowFrame show)
     : e_(e), kind_(kind), draw_(std::move(draw)), show_(std::move(show)), on_demand_(e.platform.FramesOnDemand()) {
+  // What skipping held back was drawn before the effect began.
+  PresentHeld(e);
   if (on_demand_) {
     outer_ = e.platform.pending_frame();
     e.platform.SetPendingFrame(this);

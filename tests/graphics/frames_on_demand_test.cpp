@@ -4,6 +4,9 @@
 // the clock must agree byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+
 #include "graphics/effect_shots.h"
 #include "support/picture_bytes.h"
 
@@ -111,6 +114,41 @@ TEST(FramesOnDemand, AnEffectCutShortLeavesTheFrameItHadReached) {
     const Run eager = Play(true, line, {}, "", 437);
     EXPECT_NE(eager.effect.result.outcome, EngineOutcome::kEnded);
     ExpectSameFrames(eager, Play(false, line, {}, "", 437), line);
+  }
+}
+
+// Pages of three lines skipped through; `input` turns skip mode on (or not).
+HeadlessPlatform& SkipPages(EngineHarness& h, int pages, const std::string& input) {
+  std::string script = "*define\ngame\n*start\n";
+  for (int i = 0; i < pages; ++i) {
+    script +=
+        "ふるいけやかわずとびこむみずのおと\nしずかさやいわにしみいるせみのこえ\nなつくさやつわものどもがゆめのあと\\"
+        "\n";
+  }
+  h.Script(script + "end\n").Input(input);
+  EXPECT_EQ(h.Run().outcome, EngineOutcome::kEnded);
+  return h.platform();
+}
+
+TEST(SkippedPages, ReachTheWindowOncePerPageAndNothingIsLost) {
+  HeadlessOptions options;
+  options.auto_answer = true;
+  EngineHarness read(options), skipped(options);
+  const int read_presents = SkipPages(read, 20, "").present_count();
+  HeadlessPlatform& p = SkipPages(skipped, 20, "menu 40006\n");
+  EXPECT_GT(read_presents, 20 * 40);  // a present for every character
+  EXPECT_LE(p.present_count(), 20 + 5);
+  // The window ends with the display as the engine drew it: the last page is all there.
+  const FrameView f = p.LastFrame();
+  const SpriteImage& d = skipped.engine().scene.display_buffer;
+  ASSERT_EQ(f.width, d.Width());
+  ASSERT_EQ(f.height, d.Height());
+  for (int y = 0; y < f.height; ++y) {
+    ASSERT_EQ(std::memcmp(f.pixels + static_cast<size_t>(y) * static_cast<size_t>(f.stride),
+                          d.bitmap.bits.data() + static_cast<size_t>(y) * static_cast<size_t>(d.bitmap.stride),
+                          static_cast<size_t>(f.width) * 3),
+              0)
+        << "line " << y;
   }
 }
 
