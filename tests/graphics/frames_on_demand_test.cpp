@@ -13,14 +13,14 @@
 namespace kv::testing {
 namespace {
 
-struct Run {
+struct Played {
   EffectRun effect;
   int presents = 0;
   int32_t elapsed_ms = 0;
 };
 
-Run Play(bool every_frame, const std::string& line, const std::vector<int>& times_ms, const std::string& setup = "",
-         std::optional<uint32_t> timeout_ms = std::nullopt) {
+Played Play(bool every_frame, const std::string& line, const std::vector<int>& times_ms, const std::string& setup = "",
+            std::optional<uint32_t> timeout_ms = std::nullopt) {
   HeadlessOptions options;
   options.every_frame = every_frame;
   options.timeout_ms = timeout_ms;
@@ -28,14 +28,14 @@ Run Play(bool every_frame, const std::string& line, const std::vector<int>& time
   // A mask that is not monotonic along the lines, so that the wipes uncover in patches.
   h.RawFile("mask.bmp",
             Bmp24(40, 24, [](int x, int y) { return static_cast<uint32_t>((x * 37 + y * 11) % 256) * 0x010101; }));
-  Run run;
+  Played run;
   run.effect = RunTransition(h, "resettimer\n" + line + "\ngettimer %1", times_ms, setup);
   run.presents = h.platform().present_count();
   run.elapsed_ms = h.engine().vars.num[1];
   return run;
 }
 
-void ExpectSameFrames(const Run& eager, const Run& lazy, const std::string& what) {
+void ExpectSameFrames(const Played& eager, const Played& lazy, const std::string& what) {
   EXPECT_EQ(eager.effect.result.outcome, lazy.effect.result.outcome) << what;
   EXPECT_EQ(eager.elapsed_ms, lazy.elapsed_ms) << what;
   ASSERT_EQ(eager.effect.shots.size(), lazy.effect.shots.size());
@@ -87,7 +87,7 @@ TEST(FramesOnDemand, ShotsDuringEveryKindOfEffectMatchFramesDrawnEachTime) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const Run eager = Play(true, c.line, c.times_ms, c.setup);
+    const Played eager = Play(true, c.line, c.times_ms, c.setup);
     ASSERT_EQ(eager.effect.result.outcome, EngineOutcome::kEnded) << Utf8(eager.effect.result.message);
     ExpectSameFrames(eager, Play(false, c.line, c.times_ms, c.setup), c.line);
   }
@@ -95,13 +95,13 @@ TEST(FramesOnDemand, ShotsDuringEveryKindOfEffectMatchFramesDrawnEachTime) {
 
 TEST(FramesOnDemand, FramesNobodyLooksAtAreNotDrawn) {
   const std::string fade = "bg \"new.bmp\",10,1000";
-  const Run eager = Play(true, fade, {});
-  const Run lazy = Play(false, fade, {});
+  const Played eager = Play(true, fade, {});
+  const Played lazy = Play(false, fade, {});
   ExpectSameFrames(eager, lazy, fade);
   EXPECT_GT(eager.presents, 200);  // a frame every 4 ms
   EXPECT_LT(lazy.presents, 10);
   // A shot draws the frame it looks at, and only that.
-  const Run looked = Play(false, fade, {500});
+  const Played looked = Play(false, fade, {500});
   EXPECT_EQ(looked.presents, lazy.presents + 1);
 }
 
@@ -111,7 +111,7 @@ TEST(FramesOnDemand, AnEffectCutShortLeavesTheFrameItHadReached) {
   for (const char* line : {"bg \"new.bmp\",10,1000", "bg \"new.bmp\",18,1000,\"mask.bmp\"", "bg \"new.bmp\",3,1000",
                            "bg \"new.bmp\",1\nflushout 1000"}) {
     SCOPED_TRACE(line);
-    const Run eager = Play(true, line, {}, "", 437);
+    const Played eager = Play(true, line, {}, "", 437);
     EXPECT_NE(eager.effect.result.outcome, EngineOutcome::kEnded);
     ExpectSameFrames(eager, Play(false, line, {}, "", 437), line);
   }
