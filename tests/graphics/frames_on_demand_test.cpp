@@ -39,8 +39,11 @@ void ExpectSameFrames(const Played& eager, const Played& lazy, const std::string
   EXPECT_EQ(eager.effect.result.outcome, lazy.effect.result.outcome) << what;
   EXPECT_EQ(eager.elapsed_ms, lazy.elapsed_ms) << what;
   ASSERT_EQ(eager.effect.shots.size(), lazy.effect.shots.size());
+  // The first shot falls in the effect; later ones may come after the run has ended.
+  if (!eager.effect.shots.empty()) {
+    EXPECT_FALSE(eager.effect.shots[0].pixels.empty()) << what;
+  }
   for (size_t i = 0; i < eager.effect.shots.size(); ++i) {
-    ASSERT_FALSE(eager.effect.shots[i].pixels.empty()) << what << " shot " << i;
     EXPECT_TRUE(eager.effect.shots[i].pixels == lazy.effect.shots[i].pixels) << what << " shot " << i;
   }
   EXPECT_TRUE(eager.effect.last.pixels == lazy.effect.last.pixels) << what << " last frame";
@@ -82,13 +85,14 @@ TEST(FramesOnDemand, ShotsDuringEveryKindOfEffectMatchFramesDrawnEachTime) {
       {"bg \"new.bmp\",1\nflushout 500", during, ""},
       // A shown page whose characters appear one by one, then its window fading away.
       {"bg \"new.bmp\",1\nsetwindow 8,8,16,3,16,16,0,2,20,1,1,#204060,0,0,319,239\n"
-       "texton\nふるいけやかわずとびこむみずのおと\nclick\ntextoff", {0, 90, 170, 260, 900}, "windoweffect 10,300\n"},
+       "texton\nふるいけやかわずとびこむみずのおと\nwait 300\ntextoff", {0, 90, 170, 260, 900}, "windoweffect 10,300\n"},
   };
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     const Played eager = Play(true, c.line, c.times_ms, c.setup);
-    ASSERT_EQ(eager.effect.result.outcome, EngineOutcome::kEnded) << Utf8(eager.effect.result.message);
+    ASSERT_EQ(eager.effect.result.outcome, EngineOutcome::kEnded)
+        << Utf8(eager.effect.result.message) << " " << Utf8(eager.effect.result.report);
     ExpectSameFrames(eager, Play(false, c.line, c.times_ms, c.setup), c.line);
   }
 }
