@@ -9,10 +9,12 @@
 
 #include "graphics/animation.h"
 #include "graphics/draw_state.h"
+#include "graphics/effect_state.h"
 #include "graphics/extended_sprites.h"
 #include "graphics/glyphs.h"
 #include "graphics/pixel_ops.h"
 #include "host/engine.h"
+#include "input/message_pump.h"
 #include "plugin/plugin_host.h"
 #include "sound/movie_player.h"
 
@@ -297,8 +299,12 @@ bool ClipToDisplay(const SpriteImage& display, const Rect& area, FrameRect& out)
   return out.right >= out.left && out.bottom >= out.top;
 }
 
-void PresentFrameParts(Engine& e, const std::vector<FrameRect>& shown) {
-  if (PresentUnderMovie(e, shown)) return;  // a movie is shown over the game area
+// Held parts older than this are shown before anything new is held: about one display refresh.
+constexpr uint32_t kHoldMs = 16;
+// A page of text is a few hundred glyph cells at most.
+constexpr size_t kMaxHeldParts = 512;
+
+FrameView DisplayView(const Engine& e, std::span<const FrameRect> shown) {
   const SpriteImage& d = e.scene.display_buffer;
   FrameView frame;
   frame.pixels = d.bitmap.bits.data();
@@ -306,11 +312,55 @@ void PresentFrameParts(Engine& e, const std::vector<FrameRect>& shown) {
   frame.height = d.Height();
   frame.stride = d.bitmap.stride;
   frame.changed = shown;
+  return frame;
+}
+
+void PresentFrameParts(Engine& e, const std::vector<FrameRect>& shown) {
+  if ((e.input.skip_mode || SkipKeyHeld(e)) && e.effects->held.Hold(e, shown)) return;
+  // Held parts or an effect frame still owed go first, so that the window sees the frames in
+  // their order.
+  if (PendingFrame* owed = e.platform.pending_frame()) owed->PresentNow();
+  if (PresentUnderMovie(e, shown)) return;  // a movie is shown over the game area
+  const FrameView frame = DisplayView(e, shown);
   e.platform.Present(frame);
   RecordPresentedFrame(e, frame);
 }
 
 }  // namespace
+
+HeldPresents::~HeldPresents() {
+  if (engine_ != nullptr && engine_->platform.pending_frame() == this) engine_->platform.SetPendingFrame(nullptr);
+}
+
+bool HeldPresents::Hold(Engine& e, std::span<const FrameRect> parts) {
+  if (MovieShowing(e)) return false;
+  PendingFrame* pending = e.platform.pending_frame();
+  if (pending != nullptr && pending != this) return false;  // an effect's frame is owed
+  const uint32_t now = e.platform.NowMs();
+  if (parts_.empty()) {
+    engine_ = &e;
+    since_ms_ = now;
+    e.platform.SetPendingFrame(this);
+  } else if (now - since_ms_ >= kHoldMs || parts_.size() + parts.size() > kMaxHeldParts) {
+    return false;
+  }
+  parts_.insert(parts_.end(), parts.begin(), parts.end());
+  // Commands that read the window see it as if it had been shown.
+  RecordPresentedFrame(e, DisplayView(e, parts));
+  return true;
+}
+
+void HeldPresents::PresentNow() {
+  if (parts_.empty()) return;
+  Engine& e = *engine_;
+  if (e.platform.pending_frame() == this) e.platform.SetPendingFrame(nullptr);
+  const std::vector<FrameRect> parts = std::move(parts_);
+  parts_.clear();
+  if (PresentUnderMovie(e, parts)) return;
+  e.platform.Present(DisplayView(e, parts));
+}
+
+void PresentHeld(Engine& e) { e.effects->held.PresentNow(); }
 
 void ShowAreas(Engine& e, std::span<const Rect> areas) {
   Scene& s = e.scene;

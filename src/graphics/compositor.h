@@ -28,6 +28,9 @@ inline void ShowArea(Engine& e, const Rect& area) { ShowAreas(e, std::span<const
 // Shows areas of the display buffer as they are (text and cursors drawn straight into it).
 void PresentDisplayAreas(Engine& e, std::span<const Rect> areas);
 inline void PresentDisplayArea(Engine& e, const Rect& area) { PresentDisplayAreas(e, std::span<const Rect>(&area, 1)); }
+// Shows what was held back while skipping (see HeldPresents): the engine stops at a page or
+// lets time pass.
+void PresentHeld(Engine& e);
 // Forgets the dirty area (a transition that presented it).
 void ClearDirty(Engine& e);
 // Composes the dirty area and shows it at once (the instant transition, part by part); the dirty area is

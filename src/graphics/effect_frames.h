@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "graphics/picture.h"
 #include "graphics/scene.h"
+#include "platform/platform.h"
 
 namespace kv {
 
@@ -38,6 +40,46 @@ class Frame {
  private:
   Engine& e_;
   uint32_t begin_;
+};
+
+// The frames of one effect, numbered from 1. A window gets every frame drawn and shown when it
+// is due. When the platform draws frames on demand, a due frame is only remembered; it is drawn
+// and shown when the platform looks (a shot), before anything else is presented, and when the
+// effect ends without a final picture that covers it (also when an error or the end of the
+// engine cuts the effect short). A frame drawn late is the frame that would have been shown.
+class FrameSteps final : public PendingFrame {
+ public:
+  enum class Kind {
+    kCumulative,  // a frame adds to the one before: steps not drawn yet are drawn in order
+    kLatest,      // `draw` can make a frame from what it has drawn so far (`drawn`, possibly 0)
+  };
+  // Draws frame `step` into the picture that `show` presents; the picture already holds frame
+  // `drawn` (0: what it held before the first frame).
+  using DrawFrame = std::function<void(int64_t step, int64_t drawn)>;
+  using ShowFrame = std::function<void()>;
+
+  FrameSteps(Engine& e, Kind kind, DrawFrame draw, ShowFrame show);
+  ~FrameSteps() override;
+  FrameSteps(const FrameSteps&) = delete;
+  FrameSteps& operator=(const FrameSteps&) = delete;
+
+  // The next frame is due now.
+  void Next();
+  // The effect's final picture covers the frame still owed: it is never drawn.
+  void Drop();
+  int64_t due() const { return due_; }
+  void PresentNow() override;
+
+ private:
+  Engine& e_;
+  Kind kind_;
+  DrawFrame draw_;
+  ShowFrame show_;
+  bool on_demand_ = false;
+  int64_t due_ = 0;    // the frame the window should show
+  int64_t drawn_ = 0;  // the frame the picture holds
+  bool shown_ = true;  // frame `due_` has been presented
+  PendingFrame* outer_ = nullptr;
 };
 
 }  // namespace fx

@@ -36,15 +36,22 @@ void PlayBuiltIn(Engine& e, fx::LibraryKind kind, std::string_view params, const
   EffectState& st = *e.effects;
   const fx::LibraryEffect effect(kind, params, r);
   const uint32_t start = e.platform.NowMs();
+  int64_t progress = 0;
+  // Every frame is a function of the progress alone.
+  fx::FrameSteps steps(
+      e, fx::FrameSteps::Kind::kLatest,
+      [&](int64_t, int64_t) { effect.Draw(st.old, e.scene.scene_buffer, st.window, static_cast<int>(progress)); },
+      [&] { fx::Show(e, st.window, r); });
   for (;;) {
     fx::Frame frame(e);
     const int64_t elapsed = e.platform.NowMs() - start;
-    const int64_t progress = duration > 0 ? elapsed * fx::kProgressOne / duration : fx::kProgressOne;
-    if (progress >= fx::kProgressOne) break;  // the last frame is the new picture itself
-    effect.Draw(st.old, e.scene.scene_buffer, st.window, static_cast<int>(progress));
-    fx::Show(e, st.window, r);
+    const int64_t now = duration > 0 ? elapsed * fx::kProgressOne / duration : fx::kProgressOne;
+    if (now >= fx::kProgressOne) break;  // the last frame is the new picture itself
+    progress = now;
+    steps.Next();
     frame.Finish(kLibraryFrameMs);
   }
+  steps.Drop();  // the new picture is shown over it
 }
 
 // What the library's callbacks reach. Engine exceptions (a closed window, a time limit) cannot

@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "graphics/picture.h"
+#include "platform/platform.h"
 
 namespace kv {
 
@@ -23,6 +25,29 @@ struct EffectEntry {
   int32_t type = kEffectUndefined;
   int32_t duration_ms = 0;
   std::string mask;  // mask picture (types 15 and 18)
+};
+
+// What was drawn straight into the display while skipping and not shown yet: a page skipped
+// through reaches the window once, when the engine stops at it, waits, or draws something that
+// is not skipped. Shots see it too (it is the platform's pending frame meanwhile).
+class HeldPresents final : public PendingFrame {
+ public:
+  HeldPresents() = default;
+  HeldPresents(const HeldPresents&) = delete;
+  HeldPresents& operator=(const HeldPresents&) = delete;
+  ~HeldPresents() override;
+
+  // Keeps `parts` of the display buffer for later; false when they must be shown now (held
+  // parts older than a frame or too many of them: the caller shows the held ones first).
+  bool Hold(Engine& e, std::span<const FrameRect> parts);
+  bool holding() const { return !parts_.empty(); }
+  // Shows the held parts (nothing when none).
+  void PresentNow() override;
+
+ private:
+  Engine* engine_ = nullptr;
+  std::vector<FrameRect> parts_;
+  uint32_t since_ms_ = 0;
 };
 
 struct EffectState {
@@ -45,6 +70,8 @@ struct EffectState {
   // A script error or the end of the engine raised while an effect library was calling back;
   // rethrown once the library returns.
   std::exception_ptr library_exception;
+
+  HeldPresents held;
 };
 
 // What a save file holds of the effects.

@@ -43,6 +43,7 @@ void CopyRect(const SpriteImage& src, SpriteImage& dst, const Rect& r) {
 }
 
 void Show(Engine& e, const SpriteImage& frame, const Rect& r) {
+  PresentHeld(e);  // what skipping held back was drawn before this frame
   const FrameRect part{r.left, r.top, r.right, r.bottom};
   FrameView view;
   view.pixels = frame.bitmap.bits.data();
@@ -73,6 +74,42 @@ void Frame::Finish(int64_t frame_ms) {
   WaitUntil(frame_ms);
 }
 
+FrameSteps::FrameSteps(Engine& e, Kind kind, DrawFrame draw, ShowFrame show)
+    : e_(e), kind_(kind), draw_(std::move(draw)), show_(std::move(show)), on_demand_(e.platform.FramesOnDemand()) {
+  // What skipping held back was drawn before the effect began.
+  PresentHeld(e);
+  if (on_demand_) {
+    outer_ = e.platform.pending_frame();
+    e.platform.SetPendingFrame(this);
+  }
+}
+
+FrameSteps::~FrameSteps() {
+  if (!on_demand_) return;
+  PresentNow();
+  e_.platform.SetPendingFrame(outer_);
+}
+
+void FrameSteps::Next() {
+  ++due_;
+  shown_ = false;
+  if (!on_demand_) PresentNow();
+}
+
+void FrameSteps::Drop() { shown_ = true; }
+
+void FrameSteps::PresentNow() {
+  if (shown_) return;
+  if (kind_ == Kind::kCumulative) {
+    for (; drawn_ < due_; ++drawn_) draw_(drawn_ + 1, drawn_);
+  } else if (drawn_ != due_) {
+    draw_(due_, drawn_);
+    drawn_ = due_;
+  }
+  shown_ = true;
+  show_();
+}
+
 }  // namespace fx
 
 namespace {
@@ -86,8 +123,8 @@ void Blinds(Engine& e, int type, const Rect& r, int64_t duration) {
   const SpriteImage& scene = e.scene.scene_buffer;
   const bool columns = type == 2 || type == 3;
   const bool backwards = type == 3 || type == 5;
-  for (int i = 0; i < 16; ++i) {
-    fx::Frame frame(e);
+  auto draw = [&](int64_t step, int64_t) {
+    const int i = static_cast<int>(step - 1);
     const int k = backwards ? 15 - i : i;
     for (int y = r.top; y <= r.bottom; ++y) {
       if (!columns && (y - r.top) % 16 != k) continue;
@@ -99,9 +136,14 @@ void Blinds(Engine& e, int type, const Rect& r, int64_t duration) {
         std::memcpy(to + r.left * 3, from + r.left * 3, static_cast<size_t>(r.right - r.left + 1) * 3);
       }
     }
-    fx::Show(e, st.window, r);
+  };
+  fx::FrameSteps steps(e, fx::FrameSteps::Kind::kCumulative, draw, [&] { fx::Show(e, st.window, r); });
+  for (int i = 0; i < 16; ++i) {
+    fx::Frame frame(e);
+    steps.Next();
     frame.Finish(duration / 16);
   }
+  steps.Drop();
 }
 
 // Types 6-9: 24 columns (lines) 23 apart per frame, the group moving 24 on each frame.
@@ -113,8 +155,8 @@ void DitheredWipe(Engine& e, int type, const Rect& r, int64_t duration) {
   const int64_t frame_ms =
       columns ? (int64_t{ScreenW(e)} * duration / 640) / 48 : (int64_t{ScreenH(e)} * duration / 480) / 42;
   const bool backwards = type == 7 || type == 9;
-  for (int64_t s = backwards ? limit : 0; backwards ? s >= 0 : s <= limit; s += backwards ? -24 : 24) {
-    fx::Frame frame(e);
+  auto draw = [&](int64_t step, int64_t) {
+    const int64_t s = backwards ? limit - 24 * (step - 1) : 24 * (step - 1);
     for (int j = 0; j < 24; ++j) {
       const int64_t at = s - 23 * j;
       if (columns) {
@@ -129,9 +171,14 @@ void DitheredWipe(Engine& e, int type, const Rect& r, int64_t duration) {
                     static_cast<size_t>(r.right - r.left + 1) * 3);
       }
     }
-    fx::Show(e, st.window, r);
+  };
+  fx::FrameSteps steps(e, fx::FrameSteps::Kind::kCumulative, draw, [&] { fx::Show(e, st.window, r); });
+  for (int64_t s = backwards ? limit : 0; backwards ? s >= 0 : s <= limit; s += backwards ? -24 : 24) {
+    fx::Frame frame(e);
+    steps.Next();
     frame.Finish(frame_ms);
   }
+  steps.Drop();
 }
 
 // Type 10: WorkBuffer receives the frames, the old picture stays in the display buffer.
@@ -141,12 +188,23 @@ void CrossFade(Engine& e, const Rect& r, int64_t duration) {
   // The platform clock ticks in single milliseconds, so the coarse-timer correction of a
   // 10 ms multimedia timer never applies.
   const int64_t floor_ms = duration / 256;
-  int w = 1, parity = 0;
+  // A frame blends every other byte, alternating: it is the last two weights over the old picture.
+  std::vector<int> weights{0};
+  auto pass = [&](int64_t step) {
+    const int parity = step % 2 == 1 ? 1 : 0;
+    fx::CrossFadeFrame(e.scene.scene_buffer, e.scene.display_buffer, st.work, r, weights[static_cast<size_t>(step)],
+                       parity);
+  };
+  auto draw = [&](int64_t step, int64_t drawn) {
+    if (drawn != step - 1) pass(step - 1);
+    pass(step);
+  };
+  fx::FrameSteps steps(e, fx::FrameSteps::Kind::kLatest, draw, [&] { fx::Show(e, st.work, r); });
+  int w = 1;
   for (;;) {
     fx::Frame frame(e);
-    parity = 1 - parity;
-    fx::CrossFadeFrame(e.scene.scene_buffer, e.scene.display_buffer, st.work, r, w, parity);
-    fx::Show(e, st.work, r);
+    weights.push_back(w);
+    steps.Next();
     fx::PumpMessages(e);
     if (w == 255) break;
     const int64_t elapsed = frame.Elapsed();
@@ -157,6 +215,7 @@ void CrossFade(Engine& e, const Rect& r, int64_t duration) {
     }
     w = static_cast<int>(std::min<int64_t>(w + increment, 255));
   }
+  steps.Drop();
 }
 
 // Types 11-14: the window's picture scrolls and a strip of the new one enters at the edge.
@@ -170,8 +229,8 @@ void Slide(Engine& e, int type, int64_t duration) {
   if (type == 11 || type == 12) {
     const int64_t frame_ms = (int64_t{w} * duration / 640) / 80;
     const bool from_left = type == 11;
-    for (int s = from_left ? w - 8 : 0; from_left ? s >= 0 : s < w - 7; s += from_left ? -8 : 8) {
-      fx::Frame frame(e);
+    auto draw = [&](int64_t step, int64_t) {
+      const int s = static_cast<int>(from_left ? (w - 8) - 8 * (step - 1) : 8 * (step - 1));
       const int into = from_left ? 0 : w - 8;
       for (int y = 0; y < h; ++y) {
         uint8_t* row = win.bitmap.Row(y);
@@ -182,15 +241,20 @@ void Slide(Engine& e, int type, int64_t duration) {
         }
         std::memcpy(row + into * 3, scene.bitmap.Row(y) + s * 3, 24);
       }
-      fx::Show(e, win, all);
+    };
+    fx::FrameSteps steps(e, fx::FrameSteps::Kind::kCumulative, draw, [&] { fx::Show(e, win, all); });
+    for (int s = from_left ? w - 8 : 0; from_left ? s >= 0 : s < w - 7; s += from_left ? -8 : 8) {
+      fx::Frame frame(e);
+      steps.Next();
       frame.Finish(frame_ms);
     }
+    steps.Drop();
     return;
   }
   const int64_t frame_ms = (int64_t{h} * duration / 480) / 80;
   const bool from_top = type == 13;
-  for (int s = from_top ? h - 6 : 0; from_top ? s >= 0 : s <= h - 6; s += from_top ? -6 : 6) {
-    fx::Frame frame(e);
+  auto draw = [&](int64_t step, int64_t) {
+    const int s = static_cast<int>(from_top ? (h - 6) - 6 * (step - 1) : 6 * (step - 1));
     if (from_top) {
       for (int y = h - 1; y >= 6; --y) std::memcpy(win.bitmap.Row(y), win.bitmap.Row(y - 6), line);
       for (int i = 0; i < 6; ++i) std::memcpy(win.bitmap.Row(i), scene.bitmap.Row(s + i), line);
@@ -198,9 +262,14 @@ void Slide(Engine& e, int type, int64_t duration) {
       for (int y = 0; y < h - 6; ++y) std::memcpy(win.bitmap.Row(y), win.bitmap.Row(y + 6), line);
       for (int i = 0; i < 6; ++i) std::memcpy(win.bitmap.Row(h - 6 + i), scene.bitmap.Row(s + i), line);
     }
-    fx::Show(e, win, all);
+  };
+  fx::FrameSteps steps(e, fx::FrameSteps::Kind::kCumulative, draw, [&] { fx::Show(e, win, all); });
+  for (int s = from_top ? h - 6 : 0; from_top ? s >= 0 : s <= h - 6; s += from_top ? -6 : 6) {
+    fx::Frame frame(e);
+    steps.Next();
     frame.Finish(frame_ms);
   }
+  steps.Drop();
 }
 
 void LoadMaskInto(Engine& e, std::string_view mask_name, SpriteImage& work) {
@@ -225,13 +294,23 @@ void HardMask(Engine& e, const Rect& r, int64_t duration, std::string_view mask_
   EffectState& st = *e.effects;
   LoadMaskInto(e, mask_name, st.work);
   const int64_t step_ms = duration / 256;
-  for (int64_t threshold = 1; threshold < 255;) {
-    fx::Frame frame(e);
+  // A pixel, once uncovered, stays: the latest threshold alone makes the frame.
+  int64_t threshold = 1;
+  auto draw = [&](int64_t, int64_t) {
     fx::HardMaskFrame(e.scene.scene_buffer, e.scene.display_buffer, st.work, r, static_cast<int>(threshold));
-    fx::Show(e, e.scene.display_buffer, r);
+  };
+  fx::FrameSteps steps(e, fx::FrameSteps::Kind::kLatest, draw, [&] { fx::Show(e, e.scene.display_buffer, r); });
+  while (threshold < 255) {
+    fx::Frame frame(e);
+    steps.Next();
     fx::PumpMessages(e);
-    threshold = NextThreshold(frame, threshold, step_ms);
+    const int64_t next = NextThreshold(frame, threshold, step_ms);
+    if (next < 255)
+      threshold = next;  // the last frame keeps its threshold for a late drawing
+    else
+      break;
   }
+  steps.Drop();
 }
 
 // Type 18.
@@ -241,14 +320,20 @@ void SoftMask(Engine& e, const Rect& r, int64_t duration, std::string_view mask_
   fx::CopyAll(e.scene.display_buffer, st.old);
   st.flags.assign(static_cast<size_t>(ScreenW(e)) * static_cast<size_t>(ScreenH(e)), 0);
   const int64_t step_ms = duration / 512;
+  std::vector<int> thresholds{0};
+  auto draw = [&](int64_t step, int64_t) {
+    fx::SoftMaskFrame(e.scene.scene_buffer, st.old, e.scene.display_buffer, st.work, st.flags, r,
+                      thresholds[static_cast<size_t>(step)]);
+  };
+  fx::FrameSteps steps(e, fx::FrameSteps::Kind::kCumulative, draw, [&] { fx::Show(e, e.scene.display_buffer, r); });
   for (int64_t threshold = 1; threshold < 512;) {
     fx::Frame frame(e);
-    fx::SoftMaskFrame(e.scene.scene_buffer, st.old, e.scene.display_buffer, st.work, st.flags, r,
-                      static_cast<int>(threshold));
-    fx::Show(e, e.scene.display_buffer, r);
+    thresholds.push_back(static_cast<int>(threshold));
+    steps.Next();
     fx::PumpMessages(e);
     threshold = NextThreshold(frame, threshold, step_ms);
   }
+  steps.Drop();
 }
 
 // Types 16 and 17.
@@ -263,13 +348,20 @@ void Mosaic(Engine& e, int type, int64_t duration) {
     source = &st.old;
   }
   const Rect all = fx::Screen(e);
-  for (int block = type == 16 ? 5 : largest; type == 16 ? block <= largest : block >= 5;
-       block = type == 16 ? block * 2 : block / 2) {
+  int block = type == 16 ? 5 : largest;
+  auto draw = [&](int64_t, int64_t) { fx::MosaicFrame(*source, e.scene.display_buffer, block); };
+  fx::FrameSteps steps(e, fx::FrameSteps::Kind::kLatest, draw, [&] { fx::Show(e, e.scene.display_buffer, all); });
+  for (;;) {
     fx::Frame frame(e);
-    fx::MosaicFrame(*source, e.scene.display_buffer, block);
-    fx::Show(e, e.scene.display_buffer, all);
+    steps.Next();
     frame.Finish(frame_ms);
+    const int next = type == 16 ? block * 2 : block / 2;
+    if (type == 16 ? next > largest : next < 5) break;
+    block = next;
   }
+  // The coarsening mosaic leaves its last frame in the window; the sharpening one ends with the
+  // new picture shown over it.
+  if (type == 17) steps.Drop();
 }
 
 // Type 90: the display as it is, shown ten times over the duration.

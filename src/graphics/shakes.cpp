@@ -25,8 +25,8 @@ void ObserveShake(Engine& e, std::string_view command, int32_t amount, int32_t d
       {"shake", {{"command", std::string(command)}, {"amount", int64_t{amount}}, {"duration", int64_t{duration}}}});
 }
 
-// The window shows the display buffer moved by (dx, dy); what it uncovers is black.
-void ShowShifted(Engine& e, int64_t dx, int64_t dy) {
+// The window picture: the display buffer moved by (dx, dy); what it uncovers is black.
+void DrawShifted(Engine& e, int64_t dx, int64_t dy) {
   const SpriteImage& display = e.scene.display_buffer;
   SpriteImage& win = e.effects->window;
   const int w = e.host.screen_width, h = e.host.screen_height;
@@ -40,8 +40,27 @@ void ShowShifted(Engine& e, int64_t dx, int64_t dy) {
                   static_cast<size_t>(x1 - x0) * 3);
     }
   }
-  fx::Show(e, win, fx::Screen(e));
 }
+
+// The frames of a shake: the display moved by an offset that changes frame by frame.
+class ShiftedFrames {
+ public:
+  explicit ShiftedFrames(Engine& e)
+      : steps_(
+            e, fx::FrameSteps::Kind::kLatest, [this, &e](int64_t, int64_t) { DrawShifted(e, dx_, dy_); },
+            [&e] { fx::Show(e, e.effects->window, fx::Screen(e)); }) {}
+  void Next(int64_t dx, int64_t dy) {
+    dx_ = dx;
+    dy_ = dy;
+    steps_.Next();
+  }
+  // The display shown as it is afterwards covers the last frame.
+  void Drop() { steps_.Drop(); }
+
+ private:
+  int64_t dx_ = 0, dy_ = 0;
+  fx::FrameSteps steps_;
+};
 
 void ShowDisplay(Engine& e) { fx::Show(e, e.scene.display_buffer, fx::Screen(e)); }
 
@@ -59,14 +78,16 @@ void DampedShake(Engine& e, int32_t passes, int32_t duration_ms, int step_unit, 
   const int64_t duration = ClampDuration(duration_ms);
   if (passes > 0) {
     const int64_t frame_ms = duration / (16 * int64_t{passes});
+    ShiftedFrames frames(e);
     for (int k = 0; k < passes; ++k) {
       const int64_t step = int64_t{step_unit} * (passes - k);
       for (int swing : kSwing) {
         fx::Frame frame(e);
-        ShowShifted(e, horizontal ? swing * step : 0, horizontal ? 0 : swing * step);
+        frames.Next(horizontal ? swing * step : 0, horizontal ? 0 : swing * step);
         frame.Finish(frame_ms);
       }
     }
+    frames.Drop();
   }
   ShowDisplay(e);
 }
@@ -76,13 +97,17 @@ void DampedShake(Engine& e, int32_t passes, int32_t duration_ms, int step_unit, 
 void Quake(Engine& e, int32_t amplitude, int32_t duration_ms) {
   ObserveShake(e, "quake", amplitude, duration_ms);
   if (!Ready(e)) return;
-  const int64_t frames = ClampDuration(duration_ms) / 100;
-  for (int64_t i = 0; i < frames; ++i) {
-    fx::Frame frame(e);
-    const int64_t dx = int64_t{amplitude} * (e.random.Next() % 7 - 3);
-    const int64_t dy = int64_t{amplitude} * (e.random.Next() % 7 - 3);
-    ShowShifted(e, dx, dy);
-    frame.Finish(100);
+  const int64_t count = ClampDuration(duration_ms) / 100;
+  {
+    ShiftedFrames frames(e);
+    for (int64_t i = 0; i < count; ++i) {
+      fx::Frame frame(e);
+      const int64_t dx = int64_t{amplitude} * (e.random.Next() % 7 - 3);
+      const int64_t dy = int64_t{amplitude} * (e.random.Next() % 7 - 3);
+      frames.Next(dx, dy);
+      frame.Finish(100);
+    }
+    frames.Drop();
   }
   ShowDisplay(e);
 }
@@ -107,8 +132,9 @@ void FlushOut(Engine& e, int32_t duration_ms, std::string_view command) {
   const int w = e.host.screen_width, h = e.host.screen_height;
   const Rect all = fx::Screen(e);
   std::vector<int> from_x(static_cast<size_t>(w));
-  for (int i = 4; i <= 31; ++i) {
-    fx::Frame frame(e);
+  // Each frame is blended over the one before: frames not drawn yet are drawn in order.
+  auto draw = [&](int64_t step, int64_t) {
+    const int i = static_cast<int>(step) + 3;
     // Zoom into the centre: a part 3/i of the screen wide, stretched over all of it.
     const int left = w / 2 - (3 * w / 2) / i, top = h / 2 - (3 * h / 2) / i;
     const int part_w = 3 * w / i, part_h = 3 * h / i;
@@ -127,9 +153,16 @@ void FlushOut(Engine& e, int32_t duration_ms, std::string_view command) {
     st.work.cell = 0;
     st.work.cell_count = 1;
     DrawSprite(st.work, s.scene_buffer, nullptr, 0, 0);
-    fx::Show(e, s.scene_buffer, all);
-    fx::PumpMessages(e);
-    frame.WaitUntil(duration / 27);
+  };
+  {
+    fx::FrameSteps steps(e, fx::FrameSteps::Kind::kCumulative, draw, [&] { fx::Show(e, s.scene_buffer, all); });
+    for (int i = 4; i <= 31; ++i) {
+      fx::Frame frame(e);
+      steps.Next();
+      fx::PumpMessages(e);
+      frame.WaitUntil(duration / 27);
+    }
+    steps.Drop();  // everything turns white below
   }
   st.work.opacity = -1;
   for (SpriteImage* picture : {&s.display_buffer, &s.scene_buffer, &s.background}) {

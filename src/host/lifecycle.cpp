@@ -81,6 +81,7 @@ void CheckStopSignal(Engine& e) {
 }
 
 void EngineSleep(Engine& e, uint32_t ms) {
+  if (ms > 0) PresentHeld(e);
   e.platform.SleepMs(ms);
   CheckDeadline(e);
   CheckStopSignal(e);

@@ -247,6 +247,15 @@ class AudioSource {
   virtual void RenderAudio(int16_t* out, size_t frames) = 0;
 };
 
+// A frame the engine owes the window: one an effect has not drawn yet because nobody was
+// looking (see Platform::FramesOnDemand).
+class PendingFrame {
+ public:
+  virtual ~PendingFrame() = default;
+  // Draws the frame that is due now and presents it.
+  virtual void PresentNow() = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -266,6 +275,13 @@ class Platform {
   virtual void Present(const FrameView& frame) = 0;
   // Colour depth of the display in bits per pixel.
   virtual int DisplayBitsPerPixel() = 0;
+  // Whether frames nobody looks at may be left undrawn (headless runs): effects then draw a
+  // frame only when the backend looks at it, when something else is presented, and at their end.
+  virtual bool FramesOnDemand() { return false; }
+  // The frame that is due but not drawn yet (null: none). A backend about to read its last
+  // frame (a shot) has it presented first.
+  void SetPendingFrame(PendingFrame* frame) { pending_frame_ = frame; }
+  PendingFrame* pending_frame() const { return pending_frame_; }
 
   // --- menu bar (drawn by the backend above the client area, which keeps the screen's size) ---
   // Replaces the whole bar; an empty bar removes it.
@@ -417,6 +433,7 @@ class Platform {
 
  protected:
   TextEncoding text_encoding_ = TextEncoding::kShiftJis;
+  PendingFrame* pending_frame_ = nullptr;
 };
 
 }  // namespace kv

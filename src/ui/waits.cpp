@@ -203,6 +203,7 @@ void ClickWait(Engine& e, WaitCursorKind kind, int pen_x, int pen_y) {
   MessagePump(e, 0);
   e.platform.DiscardPendingClicksAndCharacters();
   in.left_click = in.right_click = false;
+  PresentHeld(e);  // a page skipped through is shown once, here
   if (!in.autoclick && (SkipKeyHeld(e) || in.skip_mode)) return;
 
   WaitCursor* cursor = nullptr;

@@ -427,7 +427,10 @@ void HeadlessPlatform::Present(const FrameView& frame) {
   }
 }
 
-FrameView HeadlessPlatform::LastFrame() const { return {frame_.data(), width_, height_, (width_ * 3 + 3) & ~3, {}}; }
+FrameView HeadlessPlatform::LastFrame() {
+  if (pending_frame_ != nullptr) pending_frame_->PresentNow();
+  return {frame_.data(), width_, height_, (width_ * 3 + 3) & ~3, {}};
+}
 
 void HeadlessPlatform::AdvanceQueue() {
   while (!queue_.empty()) {

@@ -58,6 +58,8 @@ struct HeadlessOptions {
   int stop_signal = 0;                            // a stop signal that arrives (tests) ...
   uint64_t stop_signal_at_ms = 0;                 // ... at this virtual time
   bool self_voicing = false;                      // --self-voicing: "speak" events (the V key toggles)
+  bool every_frame = false;                       // draw every effect frame as a window would (tests
+                                                  // compare frames drawn on demand with it)
 };
 
 // Parses an input file. Returns false and a message naming the line on a bad line.
@@ -74,8 +76,9 @@ class HeadlessPlatform final : public Platform, public AutoChooser {
   // `answer_lines`, when given, holds each answer's input-file line.
   void AddInput(std::vector<ScriptedInput> events, std::vector<std::string> answers,
                 const std::vector<int>& answer_lines = {});
-  // The last presented frame (black at the client size until something is presented).
-  FrameView LastFrame() const;
+  // The last presented frame (black at the client size until something is presented). A frame
+  // the engine still owes (see FramesOnDemand) is presented first.
+  FrameView LastFrame();
   // How many frames were presented, and the parts of the last one that were copied.
   int present_count() const { return present_count_; }
   const std::vector<FrameRect>& last_present() const { return last_present_; }
@@ -100,6 +103,7 @@ class HeadlessPlatform final : public Platform, public AutoChooser {
   void DestroyMainWindow() override { visible_ = false; }
   void Present(const FrameView& frame) override;
   int DisplayBitsPerPixel() override { return options_.display_bits_per_pixel; }
+  bool FramesOnDemand() override { return !options_.every_frame; }
 
   void SetMenuBar(const std::vector<MenuItem>& bar) override;
   void SetMenuBarAttached(bool attached) override;
