@@ -8,6 +8,7 @@
 #include "cli.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
+#include "platform/library_trust.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/stop_signals.h"
 #include "plugin/plugin_host.h"
@@ -39,6 +40,9 @@ int RunWindowed(const kv::CommandLine& cl) {
               << "(run with --headless where there is no display)\n";
     return kv::kExitScriptError;
   }
+  kv::LibraryTrust trust = kv::DefaultLibraryTrust(true);
+  trust.allow_all = cl.allow_plugins;
+  platform.SetLibraryTrust(std::move(trust));
   kv::DiskFileSystem game(cl.game_dir);
   std::unique_ptr<kv::DiskFileSystem> fallback;
   if (!compat.save_folder.empty()) {
