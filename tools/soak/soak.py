@@ -256,7 +256,7 @@ def soak_seed(args, seed, keep):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--engine", required=True, type=Path, help="the kestrovan program (an asan build finds more)")
-    ap.add_argument("--game", required=True, type=Path, help="the game folder (copied; the original is not touched)")
+    ap.add_argument("--game", required=True, type=Path, help="the game folder (played on a copy, so that it stays as it is)")
     ap.add_argument("--seeds", default="1", help="comma-separated seeds (default 1)")
     ap.add_argument("--minutes", type=float, default=0, help="virtual minutes per seed")
     ap.add_argument("--hours", type=float, default=0, help="virtual hours per seed (added to --minutes)")
