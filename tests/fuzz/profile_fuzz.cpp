@@ -11,12 +11,15 @@
 #include "platform/profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto is_built_in = [](std::string_view name) { return name == "print" || name == "lsp" || name == "mov"; };
+  const auto is_built_in = [](std::string_view name) {
+    return name == "print" || name == "lsp" || name == "mov" || name == "kva" || name == "kvadir";
+  };
   std::vector<kv::ProfileText> profiles{{"fuzz.toml", std::string(reinterpret_cast<const char*>(data), size)}};
   kv::CompatSettings settings;
   std::string error;
   kv::ApplyProfiles(profiles, is_built_in, settings, error);
-  profiles.insert(profiles.begin(), kv::ProfileText{"first.toml", "[game]\nencoding = \"gbk\"\n"});
+  profiles.insert(profiles.begin(),
+                  kv::ProfileText{"first.toml", "[text]\nencoding = \"gbk\"\n[play]\nlenient = true\n"});
   kv::CompatSettings layered;
   kv::ApplyProfiles(profiles, is_built_in, layered, error);
   return 0;

@@ -96,13 +96,13 @@ TEST_F(ConsentRun, HeadlessLoadsOnlyWithTheFlag) {
     HeadlessOptions o;
     o.allow_plugins = allow;
     Run(o, library_);
-    ASSERT_EQ(result_.outcome, EngineOutcome::kEnded) << Utf8(result_.message);
+    // A refused library is a missing one: one warning naming the file, then exec_dll's error.
+    ASSERT_EQ(result_.outcome, allow ? EngineOutcome::kEnded : EngineOutcome::kScriptError) << Utf8(result_.message);
     EXPECT_EQ(sums_[0], allow ? 42 : -5) << allow;
-    EXPECT_EQ(sums_[1], allow ? 2 : -5) << allow;
+    EXPECT_EQ(sums_[1], allow ? 2 : 0) << allow;  // the error ends the script before it
     // One decision for the file, though two script names reach it.
     EXPECT_EQ(PluginEvents(), std::vector<std::string>{allow ? kAllowedEvent : kRefusedEvent}) << allow;
-    // A refused library is a missing one: a warning per script name, naming the file.
-    EXPECT_EQ(Warnings("example.so"), allow ? 0 : 2) << allow;
+    EXPECT_EQ(Warnings("example.so"), allow ? 0 : 1) << allow;
   }
 }
 
@@ -112,7 +112,7 @@ TEST_F(ConsentRun, RefusalAndAllowOnceLastOneRun) {
     asked_ = 0;
     for (int run = 0; run < 2; ++run) {
       Run(Options(), library_);
-      EXPECT_EQ(asked_, run + 1) << "asked once a run, again in the next";
+      EXPECT_EQ(asked_, run + 1) << "asked once a run (two script names), again in the next";
       EXPECT_EQ(sums_[0], answer == LibraryConsent::kAllowOnce ? 42 : -5);
     }
     EXPECT_EQ(asked_file_, "example.so");
@@ -153,7 +153,7 @@ TEST_F(ConsentRun, EngineLibraryFolderIsTrusted) {
     platform_ = std::make_unique<HeadlessPlatform>(o);
     DiskFileSystem folder(game);
     Engine engine(*platform_, folder);
-    ASSERT_EQ(RunEngine(engine).outcome, EngineOutcome::kEnded);
+    EXPECT_EQ(RunEngine(engine).outcome, trusted ? EngineOutcome::kEnded : EngineOutcome::kScriptError);
     EXPECT_EQ(asked_, trusted ? 0 : 1);
     EXPECT_EQ(engine.vars.num[0], trusted ? 42 : -5);
     EXPECT_EQ(PluginEvents().size(), trusted ? 0u : 1u);

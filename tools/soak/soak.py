@@ -10,17 +10,18 @@ message boxes and dialogs. `--auto` answers whatever the input leaves open.
 
 A chunk fails on a crash, a sanitizer report, a hang (no exit within the wall-clock limit), a
 script error, or a stall other than the time limit. After a chunk, a save check plays a part
-of the chunk again, saves into a random slot, plays on by clicks and loads that slot; a second
-run saves and loads at once; both then get the same input. What follows the load must be the
-same in both transcripts (times aside): a save that does not load back into the same game
-fails the seed.
+of the chunk again, saves into a random slot, lets time pass and loads that slot; a second run
+saves and loads at once; both then get the same input. What the game does after the load must
+be the same in both transcripts (times and sound aside): a save that does not load back into
+the same game fails the seed.
 
 Usage:
   tools/soak/soak.py --engine build/asan/app/kestrovan --game build/asan/games/demo \\
       --seeds 1,2,3 --minutes 20
   tools/soak/soak.py ... --hours 10            (the long run)
 Exit status 0 when every seed passed; 1 with a line "FAIL seed=N chunk=K: why" per failure
-(the chunk's input and transcript are kept in --keep); 2 for a usage error.
+(the chunk's input and transcript, and for a save check the game folder it started from and
+both inputs, are kept in --keep); 2 for a usage error.
 """
 import argparse
 import json
@@ -81,14 +82,16 @@ def run_engine(engine, game, args, wall_s, work):
 
 
 def judge(status, err):
-    """A chunk's exit: fine when the game ended or the time limit came; a script error or any
-    other stall fails."""
+    """Why a chunk ended, when that is fine (the game ended, the time limit came, a random answer
+    did not fit its box); a script error or any other stall fails."""
     if status == 0:
-        return
+        return "the game ended"
     if status == 1:
         raise Failure(f"script error: {err.strip()[-2000:]}")
-    if status == 3 and ("time limit reached" in err or "answer" in err):
-        return  # the chunk's time is up, or a random answer named no button of its box
+    if status == 3 and "time limit reached" in err:
+        return "time limit"
+    if status == 3 and "answer" in err:
+        return "an answer named no button of its box"  # random answers do that
     raise Failure(f"exit status {status}: {err.strip()[-2000:]}")
 
 
@@ -149,9 +152,9 @@ class InputMaker:
             return [f"menu {LOAD_BASE + rng.choice(self.slots)}"]
         if r < 0.92:
             return [f"menu {RESET}"]
-        if r < 0.94:
+        if r < 0.925:
             return [f"answer {rng.choice(ANSWERS)}"]
-        return [f"char {rng.choice('abcxyz 0123')}"]
+        return [f"char {rng.choice('abcxyz0123')}"]
 
     def lines(self, span_ms, clicks_only=False):
         out, t = [], 0
@@ -163,12 +166,27 @@ class InputMaker:
         return out
 
 
+# What the game does, compared after a load. Sound is left out: a load stops and restarts it, but
+# what was already playing (a voice, the music's ducking) ends on the clock, not with the game.
+GAME_EVENTS = {"text", "newpage", "select", "selected", "buttons", "button", "effect", "shake", "backlog",
+               "messagebox", "dialog", "textfield", "save", "load", "menu", "plugin", "title", "fullscreen"}
+
+
 def after_last_load(events):
-    """The events after the last load, without their times; None when nothing was loaded."""
+    """The game's events after the last load, without their times; None when nothing was
+    loaded. The save and load screens list the slots' file times, which are the machine's."""
     last = max((i for i, ev in enumerate(events) if ev.get("event") == "load"), default=None)
     if last is None:
         return None
-    return [{k: v for k, v in ev.items() if k != "t"} for ev in events[last + 1:] if ev.get("event") != "exit"]
+    out = []
+    for ev in events[last + 1:]:
+        if ev.get("event") not in GAME_EVENTS:
+            continue
+        ev = {k: v for k, v in ev.items() if k != "t"}
+        if ev.get("form") in ("save", "load"):
+            ev.pop("options", None)
+        out.append(ev)
+    return out
 
 
 def save_check(engine, game_copy, maker, prefix, seed_note, work, wall_s, keep):
@@ -176,11 +194,17 @@ def save_check(engine, game_copy, maker, prefix, seed_note, work, wall_s, keep):
     loading it at once. Returns a note; raises Failure when the two differ."""
     rng = maker.rng
     slot = rng.choice(maker.slots)
-    later = maker.lines(rng.randint(2000, 30000), clicks_only=True)
+    # What the window keeps is not the game's to restore: the menu bar (opened by F10 or Alt)
+    # stays out of these runs, and the mouse is put in one place before each load.
+    window_keys = ("key f10", "key alt")
+    prefix = [line for line in prefix if line not in window_keys]
+    # Time passes before the later load, with nothing done: the game must come back from
+    # wherever the clock took it (animations, automatic reading, waits with a time-out).
+    later = [f"wait {rng.randint(2000, 30000)}"]
     tail = maker.lines(rng.randint(5000, 30000))
-    tail = [line for line in tail if not line.startswith(("menu", "answer"))]
+    tail = [line for line in tail if not line.startswith(("menu", "answer")) and line not in window_keys]
     save = [f"menu {SAVE_BASE + slot}", "wait 200"]
-    load = [f"menu {LOAD_BASE + slot}", "wait 200"]
+    load = [f"move {maker.where()}", f"menu {LOAD_BASE + slot}", "wait 200"]
     runs = {"played-on": prefix + save + later + load + tail, "at-once": prefix + save + load + tail}
     results = {}
     for name, lines in runs.items():
@@ -192,7 +216,7 @@ def save_check(engine, game_copy, maker, prefix, seed_note, work, wall_s, keep):
         budget = sum(int(l.split()[1]) for l in lines if l.startswith("wait ")) + 60000
         status, err, events = run_engine(engine, folder, ["--auto", "--input", str(work / "input.txt"),
                                                           "--timeout", str(budget)], wall_s, work)
-        judge(status, err)
+        judge(status, err)  # a failure raises
         saved = any(ev.get("event") == "save" for ev in events)
         results[name] = (saved, after_last_load(events), lines)
         shutil.rmtree(folder, ignore_errors=True)
@@ -202,6 +226,7 @@ def save_check(engine, game_copy, maker, prefix, seed_note, work, wall_s, keep):
     if after_a != after_b:
         first = next((i for i, (x, y) in enumerate(zip(after_a, after_b)) if x != y), min(len(after_a), len(after_b)))
         keep.mkdir(parents=True, exist_ok=True)
+        shutil.copytree(game_copy, keep / f"{seed_note}-folder", symlinks=True, dirs_exist_ok=True)
         (keep / f"{seed_note}-played-on.txt").write_text("\n".join(lines_a) + "\n")
         (keep / f"{seed_note}-at-once.txt").write_text("\n".join(lines_b) + "\n")
         show = lambda evs: json.dumps(evs[first], ensure_ascii=False) if first < len(evs) else "(ended)"
@@ -232,7 +257,7 @@ def soak_seed(args, seed, keep):
                 status, err, events = run_engine(args.engine, game,
                                                  ["--auto", "--choices", choices, "--input", str(work / "input.txt"),
                                                   "--timeout", str(span)], args.wall_limit, work)
-                judge(status, err)
+                why = judge(status, err)
                 reached = max((ev.get("t", 0) for ev in events), default=0)
                 played += max(reached, 1000)  # a game that ends at once still uses up time
                 check = ""
@@ -240,7 +265,7 @@ def soak_seed(args, seed, keep):
                     cut = rng.randrange(len(lines) + 1)
                     check = "; " + save_check(args.engine, game, maker, lines[:cut], note, work, args.wall_limit,
                                               keep)
-                print(f"seed {seed} chunk {chunk}: {reached / 1000:.1f} s virtual, exit {status}{check}", flush=True)
+                print(f"seed {seed} chunk {chunk}: {reached / 1000:.1f} s virtual ({why}){check}", flush=True)
             except Failure as f:
                 keep.mkdir(parents=True, exist_ok=True)
                 shutil.copy(work / "input.txt", keep / f"{note}-input.txt")
