@@ -107,9 +107,10 @@ expect_status(0 "${KESTROVAN}" --version)
 expect_status(0 "${KESTROVAN}" --help)
 
 # The demo's two plug-ins (rain.so, ppm.so) are native code of its folder: refused headless
-# unless --allow-plugins is given, each decision once in the transcript.
+# unless --allow-plugins is given, each decision once in the transcript. Without its picture
+# plug-in the demo stops at the room's PPM picture ("ロード失敗!", status 1).
 file(COPY "${DEMO_DIR}/" DESTINATION "${WORK_DIR}/demo-refused")
-expect_status(3 "${KESTROVAN}" --headless --auto --timeout 3000 --events "${WORK_DIR}/demo-refused.jsonl"
+expect_status(1 "${KESTROVAN}" --headless --auto --timeout 60000 --events "${WORK_DIR}/demo-refused.jsonl"
               "${WORK_DIR}/demo-refused")
 file(READ "${WORK_DIR}/demo-refused.jsonl" transcript)
 string(REGEX MATCHALL "\"event\":\"plugin\"[^\n]*" plugin_events "${transcript}")
