@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/frame_writer.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/library_trust.h"
 #include "platform/process_helpers.h"
 #include "platform/profile.h"
 #include "plugin/plugin_host.h"
@@ -60,6 +61,7 @@ std::string UsageText() {
          "  --choices RULE      what --auto chooses: first (the default), cycle, random:SEED\n"
          "  --auto-text TEXT    what --auto types into an empty text input (default Player)\n"
          "  --self-voicing      read the text and the choices aloud (V turns it on and off)\n"
+         "  --allow-plugins     let the game folder's native libraries (.so) load without asking\n"
          "  --help, --version\n";
 }
 
@@ -121,6 +123,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         error = "--choices needs first, cycle or random:SEED";
         return std::nullopt;
       }
+    } else if (a == "--allow-plugins") {
+      cl.allow_plugins = true;
     } else if (a == "--auto-text") {
       if (!value(cl.auto_text)) return std::nullopt;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -243,6 +247,8 @@ int RunHeadless(const CommandLine& cl, std::ostream& err) {
   options.self_voicing = cl.self_voicing;
   options.transcript = transcript.is_open() ? &transcript : nullptr;
   options.audio_file = cl.audio_file;
+  options.allow_plugins = cl.allow_plugins;
+  options.library_trust = DefaultLibraryTrust(false);  // nobody to ask: no answers are kept either
   HeadlessPlatform platform(options);
   if (!platform.audio_file_ok()) {
     err << "kestrovan: cannot write audio file " << cl.audio_file << "\n";

@@ -12,6 +12,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool auto_answer = false;
+  bool allow_plugins = false;  // --allow-plugins: the game folder's native libraries load unasked
   std::string input_file;
   std::string screenshot_file;
   std::string events_file;

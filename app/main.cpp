@@ -11,6 +11,7 @@
 #include "common/sjis.h"
 #include "host/engine.h"
 #include "platform/file_system.h"
+#include "platform/library_trust.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/stop_signals.h"
 #include "plugin/plugin_host.h"
@@ -83,6 +84,9 @@ int RunWindowed(kv::CommandLine cl, bool folder_given) {
                             kv::MessageBoxButtons::kOk, kv::MessageBoxIcon::kError);
     return kv::kExitUsage;
   }
+  kv::LibraryTrust trust = kv::DefaultLibraryTrust(true);
+  trust.allow_all = cl.allow_plugins;
+  platform.SetLibraryTrust(std::move(trust));
   kv::DiskFileSystem game(cl.game_dir);
   std::unique_ptr<kv::DiskFileSystem> fallback;
   if (!compat.save_folder.empty()) {

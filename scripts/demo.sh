@@ -10,5 +10,5 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/default/app/kestrovan build/default/games/demo
 fi
 echo "No display: running the demo headless."
-build/default/app/kestrovan --headless --auto --events build/demo-events.jsonl --screenshot build/demo.png build/default/games/demo
+build/default/app/kestrovan --headless --auto --allow-plugins --events build/demo-events.jsonl --screenshot build/demo.png build/default/games/demo
 echo "Transcript: build/demo-events.jsonl  Last frame: build/demo.png"

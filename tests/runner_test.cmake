@@ -106,10 +106,28 @@ expect_status(2 "${KESTROVAN}" --headless --input "${WORK_DIR}/bad-input.txt" "$
 expect_status(0 "${KESTROVAN}" --version)
 expect_status(0 "${KESTROVAN}" --help)
 
+# The demo's two plug-ins (rain.so, ppm.so) are native code of its folder: refused headless
+# unless --allow-plugins is given, each decision once in the transcript. Without its picture
+# plug-in the demo stops at the room's PPM picture ("ロード失敗!", status 1).
+file(COPY "${DEMO_DIR}/" DESTINATION "${WORK_DIR}/demo-refused")
+expect_status(1 "${KESTROVAN}" --headless --auto --timeout 60000 --events "${WORK_DIR}/demo-refused.jsonl"
+              "${WORK_DIR}/demo-refused")
+file(READ "${WORK_DIR}/demo-refused.jsonl" transcript)
+string(REGEX MATCHALL "\"event\":\"plugin\"[^\n]*" plugin_events "${transcript}")
+list(TRANSFORM plugin_events REPLACE "\"t\":[0-9]+," "")
+if(NOT plugin_events STREQUAL "\"event\":\"plugin\",\"file\":\"rain.so\",\"allowed\":false};\"event\":\"plugin\",\"file\":\"ppm.so\",\"allowed\":false}")
+  message(FATAL_ERROR "the demo's plug-ins were not refused once each: ${plugin_events}")
+endif()
+
 # The demo game, read along to its end: every page shown, and a picture on the last frame.
-expect_status(0 "${KESTROVAN}" --headless --auto --timeout 600000 --events "${WORK_DIR}/demo.jsonl"
+expect_status(0 "${KESTROVAN}" --headless --auto --allow-plugins --timeout 600000 --events "${WORK_DIR}/demo.jsonl"
               --screenshot "${WORK_DIR}/demo-end.bmp" --audio "${WORK_DIR}/demo.wav" "${DEMO_DIR}")
 file(READ "${WORK_DIR}/demo.jsonl" transcript)
+string(REGEX MATCHALL "\"event\":\"plugin\"[^\n]*" plugin_events "${transcript}")
+list(TRANSFORM plugin_events REPLACE "\"t\":[0-9]+," "")
+if(NOT plugin_events STREQUAL "\"event\":\"plugin\",\"file\":\"rain.so\",\"allowed\":true};\"event\":\"plugin\",\"file\":\"ppm.so\",\"allowed\":true}")
+  message(FATAL_ERROR "the demo's plug-ins were not allowed once each: ${plugin_events}")
+endif()
 if(NOT transcript MATCHES "Thank")
   message(FATAL_ERROR "the demo did not reach its last page: ${transcript}")
 endif()
@@ -128,7 +146,7 @@ endif()
 # The demo's right-click menu saves, loads and resets (on a copy: saving writes into the folder);
 # after the input, reading along takes the game from the title to its end.
 file(COPY "${DEMO_DIR}/" DESTINATION "${WORK_DIR}/demo-menu")
-expect_status(0 "${KESTROVAN}" --headless --auto --timeout 600000 --input "${MENU_INPUT}"
+expect_status(0 "${KESTROVAN}" --headless --auto --allow-plugins --timeout 600000 --input "${MENU_INPUT}"
               --events "${WORK_DIR}/demo-menu.jsonl" "${WORK_DIR}/demo-menu")
 file(READ "${WORK_DIR}/demo-menu.jsonl" transcript)
 string(REGEX MATCHALL "\"event\":\"(save|load|buttons|exit)\"[^\n]*" menu_events "${transcript}")

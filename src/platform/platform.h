@@ -165,6 +165,17 @@ enum class TextFieldKey { kNone, kEnter, kTab, kEscape };
 enum class MessageBoxIcon { kNone, kError, kQuestion, kInformation, kWarning };
 enum class MessageBoxAnswer { kOk, kCancel, kYes, kNo };
 
+// The player's answer when a game wants to run a native library of its own folder.
+enum class LibraryConsent { kAllowOnce, kAllowAlways, kRefuse };
+
+// Which native libraries run without a question: those in the engine's own library folders.
+// The player's "always" answers are kept in `remembered_file` (empty: none kept or read).
+struct LibraryTrust {
+  std::vector<std::filesystem::path> trusted_folders;
+  std::filesystem::path remembered_file;
+  bool allow_all = false;  // the player allowed every library of the game for this run
+};
+
 // What the engine is waiting for when the player has to act.
 enum class PlayerWaitKind { kClick, kPage, kSelection };
 
@@ -425,6 +436,16 @@ class Platform {
   // box is closed).
   virtual bool DebugStepTicked() { return false; }
 
+  // --- native libraries of the game folder ---
+  // Asks the player whether the game may run the library `file_sjis` (its SHA-256 in hex). A
+  // backend that cannot ask refuses.
+  virtual LibraryConsent AskLibraryConsent(std::string_view file_sjis, std::string_view sha256_hex) {
+    (void)file_sjis, (void)sha256_hex;
+    return LibraryConsent::kRefuse;
+  }
+  void SetLibraryTrust(LibraryTrust trust) { library_trust_ = std::move(trust); }
+  const LibraryTrust& library_trust() const { return library_trust_; }
+
   // --- text ---
   // The game's character set: the text the engine hands over (the "_sjis" strings) is in it,
   // Shift_JIS unless the game's profile says GBK. Set before the first script runs.
@@ -434,6 +455,7 @@ class Platform {
  protected:
   TextEncoding text_encoding_ = TextEncoding::kShiftJis;
   PendingFrame* pending_frame_ = nullptr;
+  LibraryTrust library_trust_;
 };
 
 }  // namespace kv

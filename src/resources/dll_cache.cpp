@@ -100,6 +100,10 @@ const DynamicLibrary* DllCache::Get(Engine& e, std::string_view script_name) {
     if (!stored) continue;
     auto path = LoadablePath(e, *stored);
     if (!path) continue;
+    if (!MayLoadGameLibrary(e, answers_, *path, *stored)) {
+      why = *stored + " was not loaded: the player did not allow its native code";
+      break;
+    }
     std::string error;
     library = DynamicLibrary::Open(*path, &error);
     if (library) break;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/dynamic_library.h"
+#include "resources/library_consent.h"
 
 namespace kv {
 
@@ -17,19 +18,21 @@ class DllCache {
  public:
   // The library a script names, looked up in the game folder as "foo.so" and then "libfoo.so"
   // (the script's folder part first, then the game folder itself), without regard to case.
-  // Each name is loaded at most once; a name that was not found or would not load is
+  // A library is loaded only when the player consents (MayLoadGameLibrary); a refused one is
+  // as one not found. Each name is loaded at most once; a name that was not found or would not load is
   // remembered, and its first failure prints one warning. Null when there is none.
   const DynamicLibrary* Get(Engine& e, std::string_view script_name);
   // A function of that library, or null (no library, or no such symbol).
   void* Function(Engine& e, std::string_view script_name, const char* symbol);
   // Whether the library was loaded and is cached.
   bool IsLoaded(std::string_view script_name) const;
-  // Unloads every library.
+  // Unloads every library (the player's answers about them stand for the run).
   void Clear() { entries_.clear(); }
 
  private:
   // Null library: looked for and not found (or refused); not tried again.
   std::unordered_map<std::string, std::unique_ptr<DynamicLibrary>> entries_;
+  LibraryAnswers answers_;
 };
 
 // A script's library name with its file name replaced when the game's profile gives the

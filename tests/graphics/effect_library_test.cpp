@@ -159,7 +159,7 @@ TEST(LibraryEffects, BuiltInPlaysOverItsDurationThroughScripts) {
 }
 
 TEST(LibraryEffects, SharedLibraryDrawsTheTransitionItself) {
-  EngineHarness h;
+  EngineHarness h({.allow_plugins = true});
   h.RawFile("plugins/flash.so", FileBytes(KV_TEST_EFFECT_LIB));
   // The library fills the rectangle with its colour, then brings in the left half of the new
   // picture 200 ms later; the engine finishes with the whole new picture.
@@ -200,7 +200,7 @@ TEST(LibraryEffects, MissingLibrariesShowTheChangeAtOnceWithOneWarning) {
 
 TEST(LibraryEffects, LibraryWithoutTheEntryIsAScriptErrorAndInstantRulesApply) {
   {
-    EngineHarness h;
+    EngineHarness h({.allow_plugins = true});
     h.RawFile("broken.so", FileBytes(KV_TEST_NOT_EFFECT_LIB));
     EffectRun run = RunTransition(h, "bg \"new.bmp\",99,400,\"broken.dll/1\"", {});
     EXPECT_EQ(run.result.outcome, EngineOutcome::kScriptError);
@@ -209,7 +209,7 @@ TEST(LibraryEffects, LibraryWithoutTheEntryIsAScriptErrorAndInstantRulesApply) {
   }
   // Effect speed 2, and effectcut while skipping, make type 99 instant without the library.
   for (const char* setup : {"seteffectspeed 2\n", "effectcut\n"}) {
-    EngineHarness h;
+    EngineHarness h({.allow_plugins = true});
     h.RawFile("broken.so", FileBytes(KV_TEST_NOT_EFFECT_LIB));
     if (std::string(setup) == "effectcut\n") h.Input("keydown ctrl\n");
     h.RawFile("new.bmp", Bmp24(kFxW, kFxH, NewColour));
@@ -263,7 +263,7 @@ TEST(Shakes, FlushoutZoomsIntoWhite) {
     // over the picture that was there.
     EffectRun run = RunTransition(h, std::string("bg \"new.bmp\",1\nresettimer\n") + command + "\ngettimer %1", {0});
     ASSERT_EQ(run.result.outcome, EngineOutcome::kEnded) << Utf8(run.result.message);
-    EXPECT_EQ(h.engine().vars.num[1], 280);  // 28 frames (i = 4 ... 31) of 270 / 27 ms
+    EXPECT_EQ(h.engine().vars.num[1], 280);                // 28 frames (i = 4 ... 31) of 270 / 27 ms
     const int sx = 160 - 480 / 4 / 1, sy = 120 - 360 / 4;  // (w/2 - (3w/2)/4, h/2 - (3h/2)/4)
     for (int y = 0; y < kFxH; y += 11) {
       for (int x = 0; x < kFxW; x += 13) {

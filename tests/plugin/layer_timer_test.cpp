@@ -9,7 +9,7 @@ namespace kv::testing {
 namespace {
 
 int TimerCallsDuringWait(bool step_every_wait, const std::string& layer_sprite) {
-  EngineHarness h({.step_every_wait = step_every_wait});
+  EngineHarness h({.step_every_wait = step_every_wait, .allow_plugins = true});
   h.RawFile("tick.so", FileBytes(KV_TICKING_LAYER));
   h.Script("*define\nsetlayer 0,100,\"tick.dll\"\ngame\n*start\n" + layer_sprite +
            "layermessage 0,\"count\"\ngetret %1\nwait 1000\nlayermessage 0,\"count\"\ngetret %2\nend\n");

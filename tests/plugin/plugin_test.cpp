@@ -20,7 +20,7 @@ uint32_t At(const FrameView& f, int x, int y) {
 }
 
 struct PluginRun {
-  EngineHarness h;
+  EngineHarness h{{.allow_plugins = true}};
   PluginRun() {
     h.RawFile("example.so", FileBytes(KV_EXAMPLE_PLUGIN));
     h.RawFile("plugins/rain.so", FileBytes(KV_RAIN_PLUGIN));

@@ -62,8 +62,12 @@ std::string Tar(const std::vector<std::pair<std::string, std::string>>& files) {
 }
 
 struct DecoderRun {
+  static HeadlessOptions WithPlugins(HeadlessOptions options) {
+    options.allow_plugins = true;
+    return options;
+  }
   EngineHarness h;
-  explicit DecoderRun(HeadlessOptions options = {}) : h(options) {
+  explicit DecoderRun(HeadlessOptions options = {}) : h(WithPlugins(options)) {
     h.RawFile("ppm.so", FileBytes(KV_PPM_PLUGIN));
     h.RawFile("rawpcm.so", FileBytes(KV_RAWPCM_PLUGIN));
     h.RawFile("plugins/untar.so", FileBytes(KV_TAR_PLUGIN));

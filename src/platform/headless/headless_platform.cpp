@@ -254,6 +254,7 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedInput>& events,
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options), random_state_(options_.choice_seed) {
   if (!options_.audio_file.empty()) audio_file_ok_ = audio_writer_.Open(options_.audio_file, kAudioRate);
+  SetLibraryTrust(options_.library_trust);
 }
 
 HeadlessPlatform::~HeadlessPlatform() {

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +61,10 @@ struct HeadlessOptions {
   bool self_voicing = false;                      // --self-voicing: "speak" events (the V key toggles)
   bool every_frame = false;                       // draw every effect frame as a window would (tests
                                                   // compare frames drawn on demand with it)
+  bool allow_plugins = false;                     // --allow-plugins: the game folder's libraries may load
+  LibraryTrust library_trust;                     // the engine's library folders, the kept answers
+  // The player's answer about a game folder's library (tests); takes the place of allow_plugins.
+  std::function<LibraryConsent(std::string_view file_sjis, std::string_view sha256_hex)> library_answer;
 };
 
 // Parses an input file. Returns false and a message naming the line on a bad line.
@@ -169,6 +174,11 @@ class HeadlessPlatform final : public Platform, public AutoChooser {
   // between; fewer keep the rest), text for the input dialog, an entry's number or text for
   // lists, "ok" to accept as they are, "cancel". A "dialog" event records each answer.
   DialogOutcome RunDialog(const DialogRequest& request, DialogClient& client, DialogValues& values) override;
+  // Nobody is there to ask: the game's libraries load only with --allow-plugins, for this run.
+  LibraryConsent AskLibraryConsent(std::string_view file_sjis, std::string_view sha256_hex) override {
+    if (options_.library_answer) return options_.library_answer(file_sjis, sha256_hex);
+    return options_.allow_plugins ? LibraryConsent::kAllowOnce : LibraryConsent::kRefuse;
+  }
   // The text field takes the typed characters, Backspace, Enter, Tab and Escape of the input
   // (keys and characters go to the field while it is open); with none left, the next answer
   // as its text, ended with Enter.

@@ -10,7 +10,8 @@ namespace {
 constexpr int kScrollBarW = 12;
 constexpr int kMargin = 8;  // kept free around the box inside the window
 
-std::vector<std::string> ButtonLabels(MessageBoxButtons kind) {
+std::vector<std::string> ButtonLabels(MessageBoxButtons kind, const std::vector<std::string>& labels) {
+  if (!labels.empty()) return labels;
   switch (kind) {
     case MessageBoxButtons::kOk: return {"OK"};
     case MessageBoxButtons::kOkCancel: return {"OK", "キャンセル"};
@@ -35,30 +36,32 @@ int WidestLine(const std::string& text, const MeasureFn& measure) {
   return widest;
 }
 
-int ButtonsWidth(MessageBoxButtons kind, const MeasureFn& measure) {
+int ButtonsWidth(MessageBoxButtons kind, const std::vector<std::string>& labels, const MeasureFn& measure) {
   int total = 0;
-  for (const std::string& l : ButtonLabels(kind)) total += ButtonWidth(l, measure) + MessageBoxPanel::kPad;
+  for (const std::string& l : ButtonLabels(kind, labels)) total += ButtonWidth(l, measure) + MessageBoxPanel::kPad;
   return total - MessageBoxPanel::kPad;
 }
 
 }  // namespace
 
 void MessageBoxPanel::PreferredSize(const std::string& title, const std::string& text, MessageBoxButtons buttons,
-                                    const MeasureFn& measure, int line_height, int& w, int& h) {
+                                    const MeasureFn& measure, int line_height, int& w, int& h,
+                                    const std::vector<std::string>& labels) {
   const int content =
-      std::max({std::min(WidestLine(text, measure), 560), ButtonsWidth(buttons, measure), measure(title) + 16});
+      std::max({std::min(WidestLine(text, measure), 560), ButtonsWidth(buttons, labels, measure), measure(title) + 16});
   w = std::max(kMinWidth, content + 2 * kPad);
   const int lines = static_cast<int>(WrapText(text, w - 2 * kPad, measure).size());
   h = (line_height + 8) + kPad + std::min(lines, 30) * line_height + kPad + (line_height + 10) + kPad;
 }
 
 MessageBoxPanel::MessageBoxPanel(std::string title, std::string text, MessageBoxButtons buttons, MeasureFn measure,
-                                 int line_height, int window_w, int window_h)
+                                 int line_height, int window_w, int window_h, std::vector<std::string> labels)
     : title_(std::move(title)), kind_(buttons), measure_(std::move(measure)), line_h_(std::max(line_height, 1)) {
   const int title_h = line_h_ + 8;
   const int button_h = line_h_ + 10;
   const int max_w = std::max(window_w - 2 * kMargin, 120);
-  const int content = std::max({WidestLine(text, measure_), ButtonsWidth(kind_, measure_), measure_(title_) + 16});
+  const int content =
+      std::max({WidestLine(text, measure_), ButtonsWidth(kind_, labels, measure_), measure_(title_) + 16});
   const int box_w = std::clamp(content + 2 * kPad, std::min(kMinWidth, max_w), max_w);
   // Room for text: the window less the box's title, buttons and padding.
   const int room = std::max(window_h - 2 * kMargin - title_h - button_h - 3 * kPad, line_h_);
@@ -73,9 +76,9 @@ MessageBoxPanel::MessageBoxPanel(std::string title, std::string text, MessageBox
   const int box_h = title_h + kPad + visible_lines_ * line_h_ + kPad + button_h + kPad;
   bounds_ = {(window_w - box_w) / 2, std::max((window_h - box_h) / 2, 0), box_w, box_h};
   text_area_ = {bounds_.x + kPad, bounds_.y + title_h + kPad, text_w, visible_lines_ * line_h_};
-  int x = bounds_.x + (box_w - ButtonsWidth(kind_, measure_)) / 2;
+  int x = bounds_.x + (box_w - ButtonsWidth(kind_, labels, measure_)) / 2;
   const int y = bounds_.y + box_h - kPad - button_h;
-  for (const std::string& label : ButtonLabels(kind_)) {
+  for (const std::string& label : ButtonLabels(kind_, labels)) {
     const int w = ButtonWidth(label, measure_);
     buttons_.push_back({label, {x, y, w, button_h}});
     x += w + kPad;

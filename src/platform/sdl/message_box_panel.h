@@ -3,6 +3,7 @@
 // worked by keyboard (Enter, Escape, arrows, Tab, Y/N) and mouse.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,15 @@ class MessageBoxPanel {
   static constexpr int kButtonW = 88;
   static constexpr int kMinWidth = 260;
 
-  // Texts are UTF-8. The box is laid out centred in a window of window_w x window_h.
+  // Texts are UTF-8. The box is laid out centred in a window of window_w x window_h. `labels`,
+  // when given, name the buttons in place of the kind's own (the answer is then the index).
   MessageBoxPanel(std::string title, std::string text, MessageBoxButtons buttons, MeasureFn measure, int line_height,
-                  int window_w, int window_h);
+                  int window_w, int window_h, std::vector<std::string> labels = {});
 
   // The size a box of this text would like, for a window of its own (no game window yet).
   static void PreferredSize(const std::string& title, const std::string& text, MessageBoxButtons buttons,
-                            const MeasureFn& measure, int line_height, int& w, int& h);
+                            const MeasureFn& measure, int line_height, int& w, int& h,
+                            const std::vector<std::string>& labels = {});
 
   const MenuRect& bounds() const { return bounds_; }
   const std::vector<std::string>& lines() const { return lines_; }
@@ -32,6 +35,9 @@ class MessageBoxPanel {
   int first_line() const { return first_line_; }
   int focus() const { return focus_; }
   bool scrolls() const { return static_cast<int>(lines_.size()) > visible_lines_; }
+
+  // Puts the keyboard focus (what Enter takes) on a button.
+  void SetFocus(int index) { focus_ = std::clamp(index, 0, static_cast<int>(buttons_.size()) - 1); }
 
   // Keys as virtual-key codes.
   PanelResult KeyDown(int vk);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/charset.h"
+#include "platform/library_trust.h"
 #include "platform/sdl/message_box_panel.h"
 #include "platform/sdl/sdl_canvas.h"
 #include "platform/sdl/sdl_platform.h"
@@ -28,7 +29,28 @@ MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view title_sjis, std::s
                                              MessageBoxButtons buttons, MessageBoxIcon) {
   const std::string title = ToUtf8(text_encoding_, title_sjis);
   const std::string text = ToUtf8(text_encoding_, text_sjis);
-  if (!ok_) return AnswerOnTerminal(title, text, buttons);
+  MessageBoxAnswer answer = MessageBoxAnswer::kOk;
+  if (!RunMessagePanel(title, text, buttons, {}, 0, &answer)) return AnswerOnTerminal(title, text, buttons);
+  return answer;
+}
+
+LibraryConsent SdlPlatform::AskLibraryConsent(std::string_view file_sjis, std::string_view sha256_hex) {
+  const std::string text = ToUtf8(text_encoding_, LibraryConsentQuestion(file_sjis, sha256_hex));
+  const std::vector<std::string> labels(std::begin(kLibraryConsentButtons), std::end(kLibraryConsentButtons));
+  // Enter alone refuses: running a stranger's code takes a deliberate choice.
+  int chosen = static_cast<int>(LibraryConsent::kRefuse);
+  MessageBoxAnswer unused;
+  if (!RunMessagePanel("Native code", text, MessageBoxButtons::kOkCancel, labels, chosen, &unused, &chosen)) {
+    std::fprintf(stderr, "%s\n(refused: no window to ask in)\n", text.c_str());
+    return LibraryConsent::kRefuse;
+  }
+  return static_cast<LibraryConsent>(chosen);
+}
+
+bool SdlPlatform::RunMessagePanel(const std::string& title, const std::string& text, MessageBoxButtons buttons,
+                                  const std::vector<std::string>& labels, int focus, MessageBoxAnswer* answer_out,
+                                  int* index_out) {
+  if (!ok_) return false;
   const MeasureFn measure = [this](std::string_view t) { return font_->Measure(t); };
   const int line_h = font_->line_height();
 
@@ -39,19 +61,19 @@ MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view title_sjis, std::s
       window_ != nullptr && renderer_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
   if (!over_game) {
     int w = 0, h = 0;
-    MessageBoxPanel::PreferredSize(title, text, buttons, measure, line_h, w, h);
+    MessageBoxPanel::PreferredSize(title, text, buttons, measure, line_h, w, h, labels);
     own_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w + 16, h + 16, 0);
     renderer = own_window == nullptr ? nullptr : SDL_CreateRenderer(own_window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
       if (own_window != nullptr) SDL_DestroyWindow(own_window);
-      return AnswerOnTerminal(title, text, buttons);
+      return false;
     }
   }
   ApplyMenuResult(menu_.Close());
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-  MessageBoxPanel panel(title, text, buttons, measure, line_h, out_w, out_h);
-  MessageBoxAnswer answer;
+  MessageBoxPanel panel(title, text, buttons, measure, line_h, out_w, out_h, labels);
+  panel.SetFocus(focus);
   {
     SdlCanvas canvas(renderer, *font_);
     const std::function<void(Canvas&)> previous = overlay_;  // a dialog the box opens over
@@ -102,7 +124,8 @@ MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view title_sjis, std::s
         draw();
       }
     }
-    answer = panel.AnswerOf(result.answer);
+    *answer_out = panel.AnswerOf(result.answer);
+    if (index_out != nullptr) *index_out = result.answer;
     overlay_ = previous;
   }
   // The characters of the keys that answered the box are not the game's.
@@ -114,7 +137,7 @@ MessageBoxAnswer SdlPlatform::ShowMessageBox(std::string_view title_sjis, std::s
   } else {
     Redraw();
   }
-  return answer;
+  return true;
 }
 
 }  // namespace kv

@@ -94,6 +94,7 @@ class SdlPlatform final : public Platform, public DisplayPacing {
   void Observe(const ObservedEvent& event) override;
 
   DialogOutcome RunDialog(const DialogRequest& request, DialogClient& client, DialogValues& values) override;
+  LibraryConsent AskLibraryConsent(std::string_view file_sjis, std::string_view sha256_hex) override;
   void OpenTextField(const FrameRect& area, const std::string& text_sjis, int font_w, int font_h) override;
   TextFieldKey PollTextField(std::string& text_sjis) override;
   void SetTextFieldText(const std::string& text_sjis) override;
@@ -112,6 +113,11 @@ class SdlPlatform final : public Platform, public DisplayPacing {
   bool DebugStepTicked() override;
 
  private:
+  // Shows a message box (with `labels` in place of the kind's buttons when given) until it is
+  // answered; false when there is nothing to show it on.
+  bool RunMessagePanel(const std::string& title, const std::string& text, MessageBoxButtons buttons,
+                       const std::vector<std::string>& labels, int focus, MessageBoxAnswer* answer_out,
+                       int* index_out = nullptr);
   void Pump();
   bool NeedPump();
   void Translate(const SDL_Event& ev);
