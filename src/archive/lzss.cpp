@@ -72,6 +72,68 @@ struct Output {
   }
 };
 
+// Room a run of four tokens needs past the output size in the direct decoder.
+constexpr size_t kDirectSlack = 4 * kLzssMaxMatch;
+
+void Copy8(uint8_t* dst, const uint8_t* src) {
+  uint64_t v;
+  std::memcpy(&v, src, 8);
+  std::memcpy(dst, &v, 8);
+}
+
+// Decodes while the input holds at least 8 more bytes and the output has room for four more
+// tokens, reading references straight from the output instead of the ring. Needs 256 bytes of
+// output already stored, each at the ring position (239 + its index) mod 256, so a ring
+// position is a distance back into the output. May write up to 16 bytes past a reference's
+// end, inside the buffer.
+void DecodeDirect(BitSource& in, Output& out) {
+  uint8_t* o = out.data;
+  size_t size = out.size;
+  uint64_t bits = in.bits;
+  int count = in.count;
+  for (;;) {
+    if (size + kDirectSlack > out.capacity) {
+      if (out.growable == nullptr || size + kDirectSlack > out.max) break;
+      out.size = size;
+      out.Grow(size + kDirectSlack);
+      o = out.data;
+    }
+    if (in.end - in.next < 8) break;
+    in.bits = bits;
+    in.count = count;
+    in.Refill();  // at least 56 bits: four tokens take at most 52
+    bits = in.bits;
+    count = in.count;
+    for (int t = 0; t < 4; ++t) {
+      if (bits >> 63) {
+        o[size++] = static_cast<uint8_t>(bits >> 55);
+        bits <<= kLiteralBits;
+        count -= kLiteralBits;
+        continue;
+      }
+      const uint32_t token = static_cast<uint32_t>(bits >> (64 - kReferenceBits));
+      bits <<= kReferenceBits;
+      count -= kReferenceBits;
+      const size_t length = (token & 15) + kLzssMinMatch;
+      const size_t distance = ((kLzssStartPosition + size - (token >> 4) - 1) & (kLzssRingSize - 1)) + 1;
+      uint8_t* dst = o + size;
+      const uint8_t* src = dst - distance;
+      if (distance >= 8) {
+        // Each 8-byte step reads only bytes before the ones it writes.
+        Copy8(dst, src);
+        Copy8(dst + 8, src + 8);
+        if (length > 16) dst[16] = src[16];
+      } else {
+        for (size_t k = 0; k < length; ++k) dst[k] = src[k];
+      }
+      size += length;
+    }
+  }
+  in.bits = bits;
+  in.count = count;
+  out.size = size;
+}
+
 void Decode(std::span<const uint8_t> input, uint64_t limit, LzssRing& ring, Output& out) {
   const size_t n = static_cast<size_t>(std::min<uint64_t>(limit, input.size()));
   BitSource in{input.data(), input.data() + n};
@@ -80,6 +142,15 @@ void Decode(std::span<const uint8_t> input, uint64_t limit, LzssRing& ring, Outp
   uint8_t w = kLzssStartPosition;  // wraps at 256 by its type
 
   for (;;) {
+    // Until a byte is dropped every decoded byte is stored, so the output can stand in for
+    // the ring once it holds 256 bytes.
+    if (out.size >= kLzssRingSize && in.end - in.next >= 8 &&
+        (out.size + kDirectSlack <= out.capacity || (out.growable != nullptr && out.size + kDirectSlack <= out.max))) {
+      DecodeDirect(in, out);
+      const uint8_t* last = out.data + out.size - kLzssRingSize;
+      w = static_cast<uint8_t>(kLzssStartPosition + out.size);
+      for (int k = 0; k < kLzssRingSize; ++k) r[static_cast<uint8_t>(w + k)] = last[k];
+    }
     in.Refill();
     // When input is left, the accumulator holds at least 56 bits: four tokens never need more.
     for (int t = 0; t < 4; ++t) {

@@ -26,10 +26,10 @@ constexpr double kRadiansPerDegree = 0.01745329277777778;
 
 // Reads "%n" after blanks. The message is only composed when it is needed: mov and add run
 // millions of times in loops and must not allocate.
+// ReadVarTarget reads the same "%n" (through its cache of simple operands).
 int ReadNumVar(Engine& e, std::string_view format, std::string_view command) {
   if (SkipBlanks(e) != '%') ScriptError(e, msg::kTitleSyntaxError, FormatMessage(format, {command}));
-  ++e.script.pos;
-  return CheckVariableNumber(e, ReadNumberTerm(e));
+  return ReadVarTarget(e).index;
 }
 
 int ReadFirstNumVar(Engine& e, std::string_view command) { return ReadNumVar(e, msg::kMsgFirstParamIsNumVar, command); }
@@ -105,8 +105,7 @@ void cmd_movl(Engine& e) {
 void cmd_add(Engine& e) {
   const uint8_t c = SkipBlanks(e);
   if (c != '%' && c != '$') ScriptError(e, msg::kTitleSyntaxError, msg::kMsgAddFirstParam);
-  ++e.script.pos;
-  const int index = CheckVariableNumber(e, ReadNumberTerm(e));
+  const int index = ReadVarTarget(e).index;
   ExpectComma(e);
   if (c == '$') {
     e.vars.str[static_cast<size_t>(index)] += ReadString(e);

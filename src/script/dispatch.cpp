@@ -1,6 +1,8 @@
 // The command registry and DispatchCommand.
 #include "script/dispatch.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "common/format.h"
@@ -69,12 +71,21 @@ const CommandRegistry& CommandsOf(const Engine& e) {
   return e.exec.commands != nullptr ? *e.exec.commands : CommandRegistry::Get();
 }
 
+bool IsStateNeutralCommand(std::string_view name) {
+  // Sorted for the binary search; asked once per registered name, not per statement.
+  static constexpr std::string_view kNeutral[] = {
+      "add",   "atoi", "break", "cmp", "dec", "div", "for",  "gosub", "goto", "if",   "inc",  "itoa", "jumpb",
+      "jumpf", "len",  "mid",   "mod", "mov", "mul", "next", "notif", "rnd",  "rnd2", "skip", "sub",
+  };
+  return std::binary_search(std::begin(kNeutral), std::end(kNeutral), name);
+}
+
 void CommandRegistry::Insert(std::string_view name, CommandHandler handler) {
   uint32_t hash = TokenHash(name.data(), static_cast<int>(name.size()));
   for (uint32_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
     Slot& slot = slots_[i];
     if (slot.handler == nullptr) {
-      slot = {hash, name, handler};
+      slot = {hash, name, handler, IsStateNeutralCommand(name)};
       names_.push_back(name);
       return;
     }

@@ -53,7 +53,8 @@ struct DispatchCacheEntry {
   int pos = -1;  // statement start
   int end = 0;   // the script position after the name and its blanks
   CommandHandler handler = nullptr;
-  std::string_view name;  // the built-in's own name
+  std::string_view name;       // the built-in's own name
+  bool state_neutral = false;  // a save point here may be deferred (IsStateNeutralCommand)
 };
 constexpr int kDispatchCacheSize = 4096;  // a power of two
 
