@@ -72,8 +72,9 @@ struct Output {
   }
 };
 
-// Room a run of four tokens needs past the output size in the direct decoder.
-constexpr size_t kDirectSlack = 4 * kLzssMaxMatch;
+// Room the tokens of one refill (at most four references) need past the output size in the
+// direct decoder: the last copy may write up to 7 bytes past its end.
+constexpr size_t kDirectSlack = 4 * kLzssMaxMatch + 7;
 
 void Copy8(uint8_t* dst, const uint8_t* src) {
   uint64_t v;
@@ -84,8 +85,8 @@ void Copy8(uint8_t* dst, const uint8_t* src) {
 // Decodes while the input holds at least 8 more bytes and the output has room for four more
 // tokens, reading references straight from the output instead of the ring. Needs 256 bytes of
 // output already stored, each at the ring position (239 + its index) mod 256, so a ring
-// position is a distance back into the output. May write up to 16 bytes past a reference's
-// end, inside the buffer.
+// position is a distance back into the output. May write a few bytes past a reference's end,
+// inside the buffer.
 void DecodeDirect(BitSource& in, Output& out) {
   uint8_t* o = out.data;
   size_t size = out.size;
@@ -101,10 +102,11 @@ void DecodeDirect(BitSource& in, Output& out) {
     if (in.end - in.next < 8) break;
     in.bits = bits;
     in.count = count;
-    in.Refill();  // at least 56 bits: four tokens take at most 52
+    in.Refill();  // at least 56 bits
     bits = in.bits;
     count = in.count;
-    for (int t = 0; t < 4; ++t) {
+    // Under 64 bits hold at most four references (or fewer bytes in other tokens).
+    while (count >= kReferenceBits) {
       if (bits >> 63) {
         o[size++] = static_cast<uint8_t>(bits >> 55);
         bits <<= kLiteralBits;
@@ -121,10 +123,19 @@ void DecodeDirect(BitSource& in, Output& out) {
       if (distance >= 8) {
         // Each 8-byte step reads only bytes before the ones it writes.
         Copy8(dst, src);
-        Copy8(dst + 8, src + 8);
-        if (length > 16) dst[16] = src[16];
+        if (length > 8) {
+          Copy8(dst + 8, src + 8);
+          if (length > 16) dst[16] = src[16];
+        }
       } else {
-        for (size_t k = 0; k < length; ++k) dst[k] = src[k];
+        // A copy that overlaps itself repeats its first `distance` bytes: eight bytes of that
+        // pattern are written at steps of a whole number of periods.
+        static constexpr uint8_t kStep[8] = {0, 8, 8, 6, 8, 5, 6, 7};  // 8 - 8 % distance
+        uint64_t pattern;
+        std::memcpy(&pattern, src, 8);  // bytes from dst on are not written yet: masked off
+        pattern &= (uint64_t{1} << (8 * distance)) - 1;
+        for (size_t have = distance; have < 8; have *= 2) pattern |= pattern << (8 * have);
+        for (size_t k = 0; k < length; k += kStep[distance]) std::memcpy(dst + k, &pattern, 8);
       }
       size += length;
     }

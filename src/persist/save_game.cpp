@@ -14,6 +14,7 @@
 #include "persist/save_extensions.h"
 #include "script/labels.h"
 #include "script/script_error.h"
+#include "script/state_neutral.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
 #include "text/text_display.h"
@@ -82,7 +83,7 @@ void TakeSavePointAt(Engine& e, int pos) {
 }
 
 // A save point at a statement that cannot change what a save holds (separators, comments,
-// labels and IsStateNeutralCommand) is superseded by the next statement's, so it is only
+// labels and the state-neutral commands) is superseded by the next statement's, so it is only
 // recorded, not serialized: a busy loop on an empty page would otherwise copy the whole game
 // state at every statement.
 bool LeavesSavedStateForNextStatement(const Engine& e) {
@@ -98,7 +99,7 @@ bool LeavesSavedStateForNextStatement(const Engine& e) {
     default: break;
   }
   const DispatchCacheEntry& entry = e.exec.dispatch_cache[static_cast<size_t>(pos) & (kDispatchCacheSize - 1)];
-  return entry.pos == pos && entry.state_neutral;
+  return entry.pos == pos && IsStateNeutralName(entry.name);
 }
 
 // Whether the statement at the script position is a text line (after `autosaveoff`, the only

@@ -78,7 +78,6 @@ class CommandRegistry {
     uint32_t hash = 0;
     std::string_view name;
     CommandHandler handler = nullptr;
-    bool state_neutral = false;  // IsStateNeutralCommand(name)
   };
   const Slot* FindSlot(const char* name, int length, uint32_t hash) const;
 
@@ -89,10 +88,6 @@ class CommandRegistry {
   std::vector<std::string_view> names_;
   std::vector<std::string_view> duplicates_;
 };
-
-// Commands that never wait, save, or touch the page, the pen or the save switch: a save point
-// taken at one of them is superseded by the next statement's, so it need only be recorded.
-bool IsStateNeutralCommand(std::string_view name);
 
 // The registry the engine dispatches through (e.exec.commands, or CommandRegistry::Get()).
 const CommandRegistry& CommandsOf(const Engine& e);

@@ -15,6 +15,7 @@
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/script_error.h"
+#include "script/state_neutral.h"
 #include "script/trace.h"
 #include "text/text_display.h"
 
@@ -301,7 +302,7 @@ void RunCommand(Engine& e) {
   if (!e.req.reset_pending && e.exec.token[0] != '_' && !e.user_commands.Contains(e.exec.command_name)) {
     const auto* slot = CommandsOf(e).FindSlot(e.exec.token, e.exec.token_length, e.exec.token_hash);
     if (slot != nullptr) {
-      entry = {start, s.pos, slot->handler, slot->name, slot->state_neutral};
+      entry = {start, s.pos, slot->handler, DispatchCacheName(slot->name)};
       if (e.exec.trace) [[unlikely]]
         TraceCommand(e);
       slot->handler(e);

@@ -53,8 +53,7 @@ struct DispatchCacheEntry {
   int pos = -1;  // statement start
   int end = 0;   // the script position after the name and its blanks
   CommandHandler handler = nullptr;
-  std::string_view name;       // the built-in's own name
-  bool state_neutral = false;  // a save point here may be deferred (IsStateNeutralCommand)
+  std::string_view name;  // the built-in's own name
 };
 constexpr int kDispatchCacheSize = 4096;  // a power of two
 
