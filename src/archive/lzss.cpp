@@ -108,9 +108,13 @@ void DecodeDirect(BitSource& in, Output& out) {
     // Under 64 bits hold at most four references (or fewer bytes in other tokens).
     while (count >= kReferenceBits) {
       if (bits >> 63) {
-        o[size++] = static_cast<uint8_t>(bits >> 55);
-        bits <<= kLiteralBits;
-        count -= kLiteralBits;
+        // Literals come in runs: a second one right behind is taken at once.
+        o[size] = static_cast<uint8_t>(bits >> 55);
+        o[size + 1] = static_cast<uint8_t>(bits >> 46);
+        const int two = static_cast<int>(bits >> 54) & 1 & (count >= 2 * kLiteralBits);
+        size += 1 + static_cast<size_t>(two);
+        bits <<= kLiteralBits * (1 + two);
+        count -= kLiteralBits * (1 + two);
         continue;
       }
       const uint32_t token = static_cast<uint32_t>(bits >> (64 - kReferenceBits));
