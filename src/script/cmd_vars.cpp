@@ -24,9 +24,8 @@ constexpr int32_t kEngineVersion = 267;
 // Degrees to radians with pi taken as 3.1415927, so results match the games' tables.
 constexpr double kRadiansPerDegree = 0.01745329277777778;
 
-// Reads "%n" after blanks. The message is only composed when it is needed: mov and add run
-// millions of times in loops and must not allocate.
-// ReadVarTarget reads the same "%n" (through its cache of simple operands).
+// Reads "%n" after blanks (ReadVarTarget, for its cache of simple operands). The message is only
+// composed when it is needed: mov and add run millions of times in loops and must not allocate.
 int ReadNumVar(Engine& e, std::string_view format, std::string_view command) {
   if (SkipBlanks(e) != '%') ScriptError(e, msg::kTitleSyntaxError, FormatMessage(format, {command}));
   return ReadVarTarget(e).index;
