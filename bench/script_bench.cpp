@@ -83,6 +83,13 @@ void BM_ForLoopAdd10M(benchmark::State& state) {
 }
 BENCHMARK(BM_ForLoopAdd10M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The loop of bench/statement_loop.sh, one statement a line; less BM_StartAndEnd, the loop's
+// own cost.
+void BM_ForLoopAddLines3M(benchmark::State& state) {
+  RunWhole(state, "*define\ngame\n*start\nfor %0=1 to 3000000\nadd %1,%0\nnext\nend\n");
+}
+BENCHMARK(BM_ForLoopAddLines3M)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_ForLoopIfAndStringMov10M(benchmark::State& state) {
   RunWhole(state, "*define\ngame\n*start\nfor %0=1 to 10000000 : add %1,%0 : if %0 > 5 mov $1,\"abc\"\nnext\nend\n");
 }

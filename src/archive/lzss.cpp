@@ -72,6 +72,83 @@ struct Output {
   }
 };
 
+// Room the tokens of one refill (at most four references) need past the output size in the
+// direct decoder: the last copy may write up to 7 bytes past its end.
+constexpr size_t kDirectSlack = 4 * kLzssMaxMatch + 7;
+
+void Copy8(uint8_t* dst, const uint8_t* src) {
+  uint64_t v;
+  std::memcpy(&v, src, 8);
+  std::memcpy(dst, &v, 8);
+}
+
+// Decodes while the input holds at least 8 more bytes and the output has room for four more
+// tokens, reading references straight from the output instead of the ring. Needs 256 bytes of
+// output already stored, each at the ring position (239 + its index) mod 256, so a ring
+// position is a distance back into the output. May write a few bytes past a reference's end,
+// inside the buffer.
+void DecodeDirect(BitSource& in, Output& out) {
+  uint8_t* o = out.data;
+  size_t size = out.size;
+  uint64_t bits = in.bits;
+  int count = in.count;
+  for (;;) {
+    if (size + kDirectSlack > out.capacity) {
+      if (out.growable == nullptr || size + kDirectSlack > out.max) break;
+      out.size = size;
+      out.Grow(size + kDirectSlack);
+      o = out.data;
+    }
+    if (in.end - in.next < 8) break;
+    in.bits = bits;
+    in.count = count;
+    in.Refill();  // at least 56 bits
+    bits = in.bits;
+    count = in.count;
+    // Under 64 bits hold at most four references (or fewer bytes in other tokens).
+    while (count >= kReferenceBits) {
+      if (bits >> 63) {
+        // Literals come in runs: a second one right behind is taken at once.
+        o[size] = static_cast<uint8_t>(bits >> 55);
+        o[size + 1] = static_cast<uint8_t>(bits >> 46);
+        const int two = static_cast<int>(bits >> 54) & 1 & (count >= 2 * kLiteralBits);
+        size += 1 + static_cast<size_t>(two);
+        bits <<= kLiteralBits * (1 + two);
+        count -= kLiteralBits * (1 + two);
+        continue;
+      }
+      const uint32_t token = static_cast<uint32_t>(bits >> (64 - kReferenceBits));
+      bits <<= kReferenceBits;
+      count -= kReferenceBits;
+      const size_t length = (token & 15) + kLzssMinMatch;
+      const size_t distance = ((kLzssStartPosition + size - (token >> 4) - 1) & (kLzssRingSize - 1)) + 1;
+      uint8_t* dst = o + size;
+      const uint8_t* src = dst - distance;
+      if (distance >= 8) {
+        // Each 8-byte step reads only bytes before the ones it writes.
+        Copy8(dst, src);
+        if (length > 8) {
+          Copy8(dst + 8, src + 8);
+          if (length > 16) dst[16] = src[16];
+        }
+      } else {
+        // A copy that overlaps itself repeats its first `distance` bytes: eight bytes of that
+        // pattern are written at steps of a whole number of periods.
+        static constexpr uint8_t kStep[8] = {0, 8, 8, 6, 8, 5, 6, 7};  // 8 - 8 % distance
+        uint64_t pattern;
+        std::memcpy(&pattern, src, 8);  // bytes from dst on are not written yet: masked off
+        pattern &= (uint64_t{1} << (8 * distance)) - 1;
+        for (size_t have = distance; have < 8; have *= 2) pattern |= pattern << (8 * have);
+        for (size_t k = 0; k < length; k += kStep[distance]) std::memcpy(dst + k, &pattern, 8);
+      }
+      size += length;
+    }
+  }
+  in.bits = bits;
+  in.count = count;
+  out.size = size;
+}
+
 void Decode(std::span<const uint8_t> input, uint64_t limit, LzssRing& ring, Output& out) {
   const size_t n = static_cast<size_t>(std::min<uint64_t>(limit, input.size()));
   BitSource in{input.data(), input.data() + n};
@@ -80,6 +157,15 @@ void Decode(std::span<const uint8_t> input, uint64_t limit, LzssRing& ring, Outp
   uint8_t w = kLzssStartPosition;  // wraps at 256 by its type
 
   for (;;) {
+    // Until a byte is dropped every decoded byte is stored, so the output can stand in for
+    // the ring once it holds 256 bytes.
+    if (out.size >= kLzssRingSize && in.end - in.next >= 8 &&
+        (out.size + kDirectSlack <= out.capacity || (out.growable != nullptr && out.size + kDirectSlack <= out.max))) {
+      DecodeDirect(in, out);
+      const uint8_t* last = out.data + out.size - kLzssRingSize;
+      w = static_cast<uint8_t>(kLzssStartPosition + out.size);
+      for (int k = 0; k < kLzssRingSize; ++k) r[static_cast<uint8_t>(w + k)] = last[k];
+    }
     in.Refill();
     // When input is left, the accumulator holds at least 56 bits: four tokens never need more.
     for (int t = 0; t < 4; ++t) {

@@ -37,7 +37,8 @@ struct LzssRing {
 uint64_t LzssMaxOutput(uint64_t input_bytes);
 
 // Decodes at most `limit` bytes of `input` into `out`, which holds `capacity` bytes. Bytes past
-// the capacity are decoded (the ring sees them) but not stored. Returns the bytes stored.
+// the capacity are decoded (the ring sees them) but not stored. Returns the bytes stored; bytes
+// of `out` past them may have been overwritten.
 size_t LzssDecode(std::span<const uint8_t> input, uint64_t limit, LzssRing& ring, uint8_t* out, size_t capacity);
 
 // Decodes the whole stream (at most `limit` input bytes); `size_hint` is the expected output

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "archive/bit_writer.h"
 
@@ -20,7 +21,17 @@ struct OnesPaddedBits {
   uint64_t bits = 0;
   int count = 0;
 
+  // Tops the accumulator up to more than 56 bits.
   void Refill() {
+    if (end - next >= 8) {
+      uint64_t word;
+      std::memcpy(&word, next, 8);
+      bits |= __builtin_bswap64(word) >> count;
+      const int take = (63 - count) >> 3;
+      next += take;
+      count += take * 8;
+      return;
+    }
     while (count <= 56) {
       uint64_t b = next < end ? *next++ : 0xFF;
       bits |= b << (56 - count);
@@ -38,56 +49,42 @@ struct OnesPaddedBits {
 // Groups of four values per plane after its first value.
 uint64_t GroupsPerPlane(uint64_t pixels) { return pixels <= 1 ? 0 : (pixels - 1 + 3) / 4; }
 
-// The serpentine walk over one plane of bottom-up rows.
-class Walk {
- public:
-  Walk(uint8_t* bits, ptrdiff_t stride, int width, int height, int plane)
-      : bits_(bits), stride_(stride), width_(width), height_(height), plane_(plane) {
-    p_ = Row(0);
-    step_ = 3;
-    left_ = width;
-  }
-  bool Done() const { return row_ >= height_; }
-  // Values the current row still takes before the walk turns.
-  int Left() const { return left_; }
-  // Stores without looking for the end of the row (the caller checked Left()).
-  void PutInRow(uint8_t v) {
-    *p_ = v;
-    p_ += step_;
-    --left_;
-  }
-  void Put(uint8_t v) {
-    if (row_ >= height_) return;
-    *p_ = v;
-    Advance();
-  }
-  // Moves on after a value, turning into the next row at either end.
-  void Advance() {
-    p_ += step_;
-    if (--left_ == 0) NextRow();
-  }
-  void NextRow() {
-    ++row_;
-    if (row_ >= height_) return;
-    // Leaving at the right end starts the next row at its right end, and the other way round.
-    p_ = Row(row_) + (step_ > 0 ? 3 * (width_ - 1) : 0);
-    step_ = -step_;
-    left_ = width_;
-  }
-
- private:
-  uint8_t* Row(int y) const { return bits_ + (height_ - 1 - y) * stride_ + plane_; }
-  uint8_t* bits_;
-  ptrdiff_t stride_;
-  int width_, height_, plane_;
-  uint8_t* p_ = nullptr;
-  ptrdiff_t step_ = 3;
-  int left_ = 0;
-  int row_ = 0;
-};
-
+// Adds (k + 1) / 2 for odd k, subtracts k / 2 for even k.
 inline uint8_t ApplyDifference(uint8_t c, uint32_t k) {
-  return static_cast<uint8_t>((k & 1) ? c + ((k + 1) >> 1) : c - (k >> 1));
+  const uint32_t magnitude = (k + 1) >> 1;
+  const uint32_t negate = (k & 1) - 1;  // all ones for even k
+  return static_cast<uint8_t>(c + ((magnitude ^ negate) - negate));
+}
+
+// One plane's values in walk order (`count` of them, and up to three more from the last
+// group), leaving the bit source after the plane.
+void DecodePlane(OnesPaddedBits& in, uint8_t* values, size_t count) {
+  in.Refill();
+  uint8_t c = static_cast<uint8_t>(in.Take(8));
+  values[0] = c;
+  for (size_t i = 1; i < count; i += 4) {
+    in.Refill();  // a group takes at most 3 + 1 + 4 * 8 bits
+    const uint32_t code = in.Take(3);
+    uint8_t* v = values + i;
+    if (code == 0) {
+      std::memset(v, c, 4);
+      continue;
+    }
+    const int m = code == 7 ? 1 + static_cast<int>(in.Take(1)) : static_cast<int>(code) + 2;
+    const uint32_t group = in.Take(4 * m);
+    if (m == 8) {
+      v[0] = static_cast<uint8_t>(group >> 24);
+      v[1] = static_cast<uint8_t>(group >> 16);
+      v[2] = static_cast<uint8_t>(group >> 8);
+      v[3] = c = static_cast<uint8_t>(group);
+      continue;
+    }
+    const uint32_t mask = (1u << m) - 1;
+    v[0] = c = ApplyDifference(c, (group >> (3 * m)) & mask);
+    v[1] = c = ApplyDifference(c, (group >> (2 * m)) & mask);
+    v[2] = c = ApplyDifference(c, (group >> m) & mask);
+    v[3] = c = ApplyDifference(c, group & mask);
+  }
 }
 
 }  // namespace
@@ -116,36 +113,32 @@ void SpbDecodeInto(std::span<const uint8_t> input, SpbSize size, uint8_t* bits, 
   OnesPaddedBits in{input.data(), input.data() + input.size()};
   in.Refill();
   in.Take(32);  // the size, already read by the caller
-  for (int plane = 0; plane < 3; ++plane) {
-    Walk walk(bits, stride, size.width, size.height, plane);
-    in.Refill();
-    uint8_t c = static_cast<uint8_t>(in.Take(8));
-    walk.Put(c);
-    while (!walk.Done()) {
-      in.Refill();  // a group takes at most 3 + 1 + 4 * 8 bits
-      uint32_t code = in.Take(3);
-      if (code == 0) {
-        if (walk.Left() >= 4) {
-          for (int i = 0; i < 4; ++i) walk.PutInRow(c);
-          if (walk.Left() == 0) walk.NextRow();
-        } else {
-          for (int i = 0; i < 4; ++i) walk.Put(c);
-        }
-        continue;
+  // The planes are decoded in walk order first, then laid out in rows together: the walk's
+  // turns and 3-byte steps stay out of the bit reader's loop.
+  const size_t width = static_cast<size_t>(size.width);
+  const size_t count = width * static_cast<size_t>(size.height);
+  const size_t plane_room = count + 3;
+  std::unique_ptr<uint8_t[]> values(new uint8_t[3 * plane_room]);
+  for (int plane = 0; plane < 3; ++plane) DecodePlane(in, values.get() + plane * plane_room, count);
+  const uint8_t* blue = values.get();
+  const uint8_t* green = blue + plane_room;
+  const uint8_t* red = green + plane_room;
+  for (int y = 0; y < size.height; ++y) {
+    uint8_t* row = bits + (size.height - 1 - y) * stride;
+    const size_t first = static_cast<size_t>(y) * width;
+    if (y % 2 == 0) {
+      for (size_t x = 0; x < width; ++x) {
+        row[3 * x] = blue[first + x];
+        row[3 * x + 1] = green[first + x];
+        row[3 * x + 2] = red[first + x];
       }
-      const int m = code == 7 ? 1 + static_cast<int>(in.Take(1)) : static_cast<int>(code) + 2;
-      uint8_t v[4];
-      if (m == 8) {
-        for (int i = 0; i < 4; ++i) v[i] = static_cast<uint8_t>(in.Take(8));
-        c = v[3];
-      } else {
-        for (int i = 0; i < 4; ++i) v[i] = c = ApplyDifference(c, in.Take(m));
-      }
-      if (walk.Left() >= 4) {
-        for (int i = 0; i < 4; ++i) walk.PutInRow(v[i]);
-        if (walk.Left() == 0) walk.NextRow();
-      } else {
-        for (int i = 0; i < 4; ++i) walk.Put(v[i]);
+    } else {
+      // Odd rows run right to left.
+      const size_t last = first + width - 1;
+      for (size_t x = 0; x < width; ++x) {
+        row[3 * x] = blue[last - x];
+        row[3 * x + 1] = green[last - x];
+        row[3 * x + 2] = red[last - x];
       }
     }
   }

@@ -14,6 +14,7 @@
 #include "persist/save_extensions.h"
 #include "script/labels.h"
 #include "script/script_error.h"
+#include "script/state_neutral.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
 #include "text/text_display.h"
@@ -81,15 +82,10 @@ void TakeSavePointAt(Engine& e, int pos) {
   p.deferred_point = false;
 }
 
-// Commands that never wait, save, or touch the page, the pen or the save switch. A save point
-// at one of them is superseded by the save point of the next statement (which these commands
-// cannot prevent), so it is only recorded, not serialized: a busy loop on an empty page would
-// otherwise copy the whole game state at every statement.
-constexpr std::string_view kStateNeutralCommands[] = {
-    "add",   "atoi", "break", "cmp", "dec", "div", "for",  "gosub", "goto", "if",   "inc",  "itoa", "jumpb",
-    "jumpf", "len",  "mid",   "mod", "mov", "mul", "next", "notif", "rnd",  "rnd2", "skip", "sub",
-};
-
+// A save point at a statement that cannot change what a save holds (separators, comments,
+// labels and the state-neutral commands) is superseded by the next statement's, so it is only
+// recorded, not serialized: a busy loop on an empty page would otherwise copy the whole game
+// state at every statement.
 bool LeavesSavedStateForNextStatement(const Engine& e) {
   const int pos = e.script.pos;
   switch (e.script.At(pos)) {
@@ -103,8 +99,7 @@ bool LeavesSavedStateForNextStatement(const Engine& e) {
     default: break;
   }
   const DispatchCacheEntry& entry = e.exec.dispatch_cache[static_cast<size_t>(pos) & (kDispatchCacheSize - 1)];
-  if (entry.pos != pos) return false;
-  return std::binary_search(std::begin(kStateNeutralCommands), std::end(kStateNeutralCommands), entry.name);
+  return entry.pos == pos && IsStateNeutralName(entry.name);
 }
 
 // Whether the statement at the script position is a text line (after `autosaveoff`, the only

@@ -24,12 +24,23 @@ constexpr int32_t kEngineVersion = 267;
 // Degrees to radians with pi taken as 3.1415927, so results match the games' tables.
 constexpr double kRadiansPerDegree = 0.01745329277777778;
 
-// Reads "%n" after blanks. The message is only composed when it is needed: mov and add run
-// millions of times in loops and must not allocate.
+// The number of the "%n" or "$n" at the script position. A simple one read here before comes
+// straight from ReadVarTarget's cache, without building a whole target.
+int ReadVarNumber(Engine& e) {
+  ScriptState& s = e.script;
+  const OperandCacheEntry& entry = e.exec.target_cache[static_cast<size_t>(s.pos) & (kOperandCacheSize - 1)];
+  if (entry.pos == s.pos) {
+    s.pos = entry.end;
+    return entry.value;
+  }
+  return ReadVarTarget(e).index;
+}
+
+// Reads "%n" after blanks (ReadVarTarget, for its cache of simple operands). The message is only
+// composed when it is needed: mov and add run millions of times in loops and must not allocate.
 int ReadNumVar(Engine& e, std::string_view format, std::string_view command) {
   if (SkipBlanks(e) != '%') ScriptError(e, msg::kTitleSyntaxError, FormatMessage(format, {command}));
-  ++e.script.pos;
-  return CheckVariableNumber(e, ReadNumberTerm(e));
+  return ReadVarNumber(e);
 }
 
 int ReadFirstNumVar(Engine& e, std::string_view command) { return ReadNumVar(e, msg::kMsgFirstParamIsNumVar, command); }
@@ -105,8 +116,7 @@ void cmd_movl(Engine& e) {
 void cmd_add(Engine& e) {
   const uint8_t c = SkipBlanks(e);
   if (c != '%' && c != '$') ScriptError(e, msg::kTitleSyntaxError, msg::kMsgAddFirstParam);
-  ++e.script.pos;
-  const int index = CheckVariableNumber(e, ReadNumberTerm(e));
+  const int index = ReadVarNumber(e);
   ExpectComma(e);
   if (c == '$') {
     e.vars.str[static_cast<size_t>(index)] += ReadString(e);

@@ -1,6 +1,7 @@
 // The command registry and DispatchCommand.
 #include "script/dispatch.h"
 
+#include <cstdint>
 #include <string>
 
 #include "common/format.h"
@@ -8,6 +9,7 @@
 #include "host/engine.h"
 #include "script/labels.h"
 #include "script/script_error.h"
+#include "script/state_neutral.h"
 #include "script/tolerance.h"
 
 namespace kv {
@@ -67,6 +69,32 @@ const CommandRegistry& CommandRegistry::Get() {
 
 const CommandRegistry& CommandsOf(const Engine& e) {
   return e.exec.commands != nullptr ? *e.exec.commands : CommandRegistry::Get();
+}
+
+namespace {
+
+// The state-neutral commands' names, each followed by a NUL, in sorted order.
+constexpr char kStateNeutralBlock[] =
+    "add\0atoi\0break\0cmp\0dec\0div\0for\0gosub\0goto\0if\0inc\0itoa\0jumpb\0jumpf\0len\0mid\0mod\0"
+    "mov\0mul\0next\0notif\0rnd\0rnd2\0skip\0sub";
+
+}  // namespace
+
+std::string_view DispatchCacheName(std::string_view name) {
+  // Run when a cache entry is filled, not per statement.
+  const std::string_view block(kStateNeutralBlock, sizeof kStateNeutralBlock);
+  for (size_t at = 0; at < block.size();) {
+    const size_t end = block.find('\0', at);
+    if (block.substr(at, end - at) == name) return block.substr(at, end - at);
+    at = end + 1;
+  }
+  return name;
+}
+
+bool IsStateNeutralName(std::string_view cached_name) {
+  const auto at = reinterpret_cast<uintptr_t>(cached_name.data());
+  const auto block = reinterpret_cast<uintptr_t>(kStateNeutralBlock);
+  return at >= block && at < block + sizeof kStateNeutralBlock;
 }
 
 void CommandRegistry::Insert(std::string_view name, CommandHandler handler) {

@@ -15,6 +15,7 @@
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/script_error.h"
+#include "script/state_neutral.h"
 #include "script/trace.h"
 #include "text/text_display.h"
 
@@ -301,7 +302,7 @@ void RunCommand(Engine& e) {
   if (!e.req.reset_pending && e.exec.token[0] != '_' && !e.user_commands.Contains(e.exec.command_name)) {
     const auto* slot = CommandsOf(e).FindSlot(e.exec.token, e.exec.token_length, e.exec.token_hash);
     if (slot != nullptr) {
-      entry = {start, s.pos, slot->handler, slot->name};
+      entry = {start, s.pos, slot->handler, DispatchCacheName(slot->name)};
       if (e.exec.trace) [[unlikely]]
         TraceCommand(e);
       slot->handler(e);
@@ -311,6 +312,19 @@ void RunCommand(Engine& e) {
   if (e.exec.trace) [[unlikely]]
     TraceCommand(e);
   DispatchCommand(e);
+}
+
+// Whether a statement would find nothing to do before its own work: no reset or load pending,
+// no trap set, no read marks kept.
+bool QuietBetweenStatements(const Engine& e) {
+  const TrapState& t = e.traps;
+  return !e.req.menu_reset && !e.waits.game_loaded && e.persist->pending_load < 0 && e.exec.read_marks.empty() &&
+         (t.mode == TrapMode::kTimer ? t.timer_label.empty() : t.click_label.empty());
+}
+
+void SkipSeparators(ScriptState& s) {
+  do ++s.pos;
+  while (IsSeparator(s.Cur()));
 }
 
 // One statement. Returns true when the loop must return.
@@ -426,6 +440,14 @@ void ExecutorLoop(Engine& e, Pass pass) {
   }
   SkipBlanks(e);
   if (e.req.define_reset) return;
+  auto count_statement = [&e]() {
+    if (++e.exec.statements_since_heartbeat == kStatementsPerHeartbeat) {
+      e.exec.statements_since_heartbeat = 0;
+      e.platform.Heartbeat();
+      CheckDeadline(e);
+      CheckStopSignal(e);
+    }
+  };
   for (;;) {
     try {
       if (Step(e, announced)) return;
@@ -434,11 +456,12 @@ void ExecutorLoop(Engine& e, Pass pass) {
       ScriptError(e, msg::kTitleLoadError, FormatMessage(msg::kMsgCannotOpenFile, {changed.name}));
     }
     if (e.req.define_reset) return;
-    if (++e.exec.statements_since_heartbeat == kStatementsPerHeartbeat) {
-      e.exec.statements_since_heartbeat = 0;
-      e.platform.Heartbeat();
-      CheckDeadline(e);
-      CheckStopSignal(e);
+    count_statement();
+    if (IsSeparator(e.script.Cur()) && QuietBetweenStatements(e)) {
+      // The separators' own statement, taken here without the checks that cannot fire.
+      MaybeTakeSavePoint(e);
+      SkipSeparators(e.script);
+      count_statement();
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -101,6 +102,67 @@ TEST(LzssDecode, DecodeAllGrowsPastAnUnderstatedSizeAndIgnoresAnOverstatedOne) {
   std::vector<uint8_t> out = LzssDecodeAll(in, in.size(), ring, UINT32_MAX);
   EXPECT_EQ(out.size(), 18u);
   EXPECT_LE(out.capacity(), LzssMaxOutput(in.size()));
+}
+
+// The format's decoder written plainly, one bit at a time, every byte through the ring.
+struct ModelDecode {
+  std::vector<uint8_t> out;
+  LzssRing ring;
+};
+ModelDecode DecodeByModel(const std::vector<uint8_t>& in, size_t capacity, const LzssRing& start) {
+  ModelDecode m{{}, start};
+  for (int p = 0; p < kLzssStartPosition; ++p) m.ring.bytes[static_cast<size_t>(p)] = ' ';
+  size_t bit = 0;
+  auto take = [&](int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i, ++bit) v = v << 1 | ((in[bit / 8] >> (7 - bit % 8)) & 1);
+    return v;
+  };
+  uint8_t w = kLzssStartPosition;
+  auto put = [&](uint8_t b) {
+    m.ring.bytes[w++] = b;
+    if (m.out.size() < capacity) m.out.push_back(b);
+  };
+  const size_t bits = in.size() * 8;
+  while (bit < bits) {
+    if (take(1) == 1) {
+      if (bits - bit < 8) break;
+      put(static_cast<uint8_t>(take(8)));
+    } else {
+      if (bits - bit < 12) break;
+      const uint8_t p = static_cast<uint8_t>(take(8));
+      const int length = static_cast<int>(take(4)) + kLzssMinMatch;
+      for (int k = 0; k < length; ++k) put(m.ring.bytes[static_cast<uint8_t>(p + k)]);
+    }
+  }
+  return m;
+}
+
+// Streams of every token mix (short and long copies, copies that overlap what they write at
+// every distance), decoded into buffers that cut the output anywhere and into a growing one,
+// each after a decode that left its ring behind: the same bytes and the same ring as the model.
+TEST(LzssDecode, MatchesThePlainDecoderOnRandomStreams) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 60; ++round) {
+    // Most rounds have three 0 bits in four, so most tokens are references.
+    std::vector<uint8_t> in(static_cast<size_t>(rng() % 3000));
+    for (auto& b : in) b = static_cast<uint8_t>(round % 3 == 0 ? rng() : rng() & rng());
+    LzssRing before;
+    for (auto& b : before.bytes) b = static_cast<uint8_t>(rng());
+    const size_t capacities[] = {0, 255, 256, 300, static_cast<size_t>(rng() % 20000), 1 << 20};
+    for (size_t capacity : capacities) {
+      const ModelDecode model = DecodeByModel(in, capacity, before);
+      LzssRing ring = before;
+      std::vector<uint8_t> out(capacity);
+      out.resize(LzssDecode(in, in.size(), ring, out.data(), out.size()));
+      ASSERT_EQ(out, model.out) << "round " << round << ", capacity " << capacity;
+      ASSERT_EQ(ring.bytes, model.ring.bytes) << "round " << round << ", capacity " << capacity;
+    }
+    const ModelDecode model = DecodeByModel(in, SIZE_MAX, before);
+    LzssRing ring = before;
+    ASSERT_EQ(LzssDecodeAll(in, in.size(), ring, rng() % 64), model.out) << "round " << round;
+    ASSERT_EQ(ring.bytes, model.ring.bytes) << "round " << round;
+  }
 }
 
 // Data of many kinds, each decoded with a ring full of leftovers: the encoder must not lean

@@ -120,5 +120,24 @@ TEST(Executor, BusyLoopsEndAtTheTimeLimit) {
   EXPECT_NE(r.where.find("0.txt line:"), std::string::npos);
 }
 
+// A busy executor moves the virtual clock 1 ms per 65,536 statements, and a run of separators
+// is a statement of its own: between `resettimer` and `gettimer` below lie exactly 4 * 65,536
+// of them (the loop's 65,535 rounds of four, `resettimer`, the separators around `for`, and
+// `for`), so the clock has moved exactly 4 ms whatever the count was before.
+TEST(Executor, BusyLoopsCountEveryStatementAndSeparatorRunTowardsTheClock) {
+  const char* loops[] = {
+      "resettimer\nfor %0=1 to 65535\nadd %1,%0\nnext\ngettimer %5\nend\n",
+      "resettimer : for %0=1 to 65535 : add %1,%0 : next : gettimer %5 : end\n",
+      "resettimer\n  for %0=1 to 65535 ~\n  add %1 , %0\t\n  next\n\ngettimer %5\nend\n",
+  };
+  for (const char* loop : loops) {
+    EngineHarness h;
+    h.Script(std::string(kHead) + loop);
+    ASSERT_EQ(h.Run().outcome, EngineOutcome::kEnded) << loop;
+    EXPECT_EQ(h.Num(1), static_cast<int32_t>(65535u * 65536u / 2)) << loop;
+    EXPECT_EQ(h.Num(5), 4) << loop;
+  }
+}
+
 }  // namespace
 }  // namespace kv
