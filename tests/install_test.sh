@@ -34,7 +34,8 @@ fi
 # The demo is installed where a player cannot write: the saves go to the data folder.
 chmod -R a-w "$p/share/kestrovan/demo"
 play() {
-  "$1" --headless --auto --events "$work/events.jsonl" "$2" || fail "$1 on $2 exited with $?"
+  # The demo draws with two plug-ins from its own folder, so the run gives its consent.
+  "$1" --headless --auto --allow-plugins --events "$work/events.jsonl" "$2" || fail "$1 on $2 exited with $?"
   grep -q '"event":"exit","t":[0-9]*,"code":0' "$work/events.jsonl" || fail "no clean exit in the transcript"
   [ "$(grep -c '"event":"text"' "$work/events.jsonl")" -gt 10 ] || fail "the demo showed almost no text"
 }
