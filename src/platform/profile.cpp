@@ -195,7 +195,26 @@ void ReadPlay(const toml::table& play, ParsedProfile& out) {
   }
 }
 
+// The TOML reader takes a table header without a name ("[" or "[[" and nothing more on the line)
+// for granted never to happen, and misbehaves on it: such a line is refused before it is read.
+// No value a profile can hold spans lines that start so.
+void RefuseNamelessTableHeaders(std::string_view text) {
+  uint32_t line = 1;
+  for (size_t pos = 0; pos < text.size(); ++line) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view l = text.substr(pos, end - pos);
+    pos = end + 1;
+    const size_t first = l.find_first_not_of(" \t");
+    if (first == std::string_view::npos || l[first] != '[') continue;
+    const size_t rest = l.find_first_not_of(" \t\r[", first);
+    if (rest == std::string_view::npos || l[rest] == '#' || l[rest] == ']')
+      Fail(line, "not a valid TOML file: a table header needs a name");
+  }
+}
+
 ParsedProfile ParseProfile(const ProfileText& profile) {
+  RefuseNamelessTableHeaders(profile.text);
   toml::table root;
   try {
     root = toml::parse(profile.text, profile.path);

@@ -91,6 +91,9 @@ TEST(Profiles, BadProfilesStopWithFileLineAndWhatWasExpected) {
   };
   const Case cases[] = {
       {"syntax", "[text]\nencoding = \"gbk\n", "bad.toml:2: ", "not a valid TOML file"},
+      // The TOML reader must never see a table header without a name (its own checks assume none).
+      {"nameless table", "[play]\nlenient = true\n[\n", "bad.toml:3: ", "a table header needs a name"},
+      {"nameless array table", "  [[ ]]\n", "bad.toml:1: ", "a table header needs a name"},
       {"unknown section", "[text]\nencoding = \"gbk\"\n[sound]\nvolume = 3\n",
        "bad.toml:3: ", "unknown section \"sound\""},
       {"unknown key", "[play]\nlenient = true\nfast = true\n", "bad.toml:3: ", "unknown key \"fast\""},
